@@ -1,0 +1,8 @@
+#include "Exceptions.h"
+
+#include <cstring>
+
+QString SysErrorMessage(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}

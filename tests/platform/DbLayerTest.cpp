@@ -1,0 +1,254 @@
+#include "Connection.h"
+#include "Exceptions.h"
+#include "Query.h"
+#include "Services.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace Db;
+
+namespace {
+
+constexpr auto Password = "pondlatch";
+
+class DbLayerTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Path = TempPath(QStringLiteral("layer.fdb"));
+    }
+
+    void SetParams(Connection& c, const QString& path, bool create)
+    {
+        c.Params().Clear();
+        c.Params().SetValue(QStringLiteral("Database"), path);
+        c.Params().SetValue(QStringLiteral("User_Name"), QStringLiteral("sysdba"));
+        c.Params().SetValue(QStringLiteral("Password"), QString::fromLatin1(Password));
+        c.Params().SetValue(QStringLiteral("CharacterSet"), QStringLiteral("UNICODE_FSS"));
+        if (create)
+            c.Params().SetValue(QStringLiteral("CreateDatabase"), QStringLiteral("Yes"));
+    }
+
+    void CreateWithTable(Connection& c)
+    {
+        SetParams(c, Path, true);
+        c.Open();
+        c.ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10), "
+                                 "STAMP TIMESTAMP, DAYONLY DATE, BODY BLOB SUB_TYPE TEXT, PRICE NUMERIC(9,2))"));
+        c.ExecSQL(QStringLiteral("CREATE GENERATOR T_SEQ"));
+    }
+
+    int Count(Connection& c)
+    {
+        Query q(c);
+        q.SetSQL(QStringLiteral("select count(*) as N from T"));
+        q.Open();
+        return q.FieldByName(QStringLiteral("N")).AsInteger();
+    }
+
+    QString Path;
+};
+
+} // namespace
+
+TEST(DbParameters, NamedParametersOutsideQuotesAndComments)
+{
+    const ParsedSQL p = ParseParameters(
+        QStringLiteral("select ':NOT' , \"A:B\" from X -- :C\n where a=:Id and b = :name /* :D */ or c=:ID"));
+    EXPECT_EQ(p.Text, QStringLiteral("select ':NOT' , \"A:B\" from X -- :C\n where a=? and b = ? /* :D */ or c=?"));
+    ASSERT_EQ(p.Names.size(), 3u);
+    EXPECT_EQ(p.Names[0], QStringLiteral("ID"));
+    EXPECT_EQ(p.Names[1], QStringLiteral("NAME"));
+    EXPECT_EQ(p.Names[2], QStringLiteral("ID"));
+}
+
+TEST_F(DbLayerTest, ValuesOfEveryKindRoundTrip)
+{
+    Connection c;
+    CreateWithTable(c);
+    const TDateTime at = EncodeDateTime(2015, 2, 7, 23, 59, 58, 123);
+    const QString longBody = QString(70000, u'本') + QStringLiteral("𠮷");
+    {
+        Query q(c);
+        q.SetSQL(QStringLiteral("insert into T (ID, NAME, STAMP, DAYONLY, BODY, PRICE) values (:ID, :NAME, :STAMP, :DAYONLY, "
+                                ":BODY, :PRICE) returning ID"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(7);
+        q.ParamByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("楽天市場𠮷ショップ"));
+        q.ParamByName(QStringLiteral("STAMP")).SetAsDateTime(at);
+        q.ParamByName(QStringLiteral("DAYONLY")).SetAsDate(at);
+        q.ParamByName(QStringLiteral("BODY")).SetAsString(longBody);
+        q.ParamByName(QStringLiteral("PRICE")).SetAsFloat(1234.5);
+        q.ExecSQL();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 7);
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(8);
+        for (const char* name : {"NAME", "STAMP", "DAYONLY", "BODY", "PRICE"})
+            q.ParamByName(QString::fromLatin1(name)).Clear();
+        q.ExecSQL();
+        EXPECT_EQ(q.RowsAffected(), 1);
+    }
+    c.Commit();
+
+    Query q(c);
+    q.SetSQL(QStringLiteral("select * from T order by ID"));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("楽天市場𠮷ショップ"));
+    EXPECT_TRUE(SameDateTime(q.FieldByName(QStringLiteral("STAMP")).AsDateTime(), at));
+    EXPECT_TRUE(SameDateTime(q.FieldByName(QStringLiteral("DAYONLY")).AsDateTime(), EncodeDate(2015, 2, 7)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("BODY")).AsString(), longBody);
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("PRICE")).AsFloat(), 1234.5);
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    for (const char* name : {"NAME", "STAMP", "DAYONLY", "BODY", "PRICE"})
+        EXPECT_TRUE(q.FieldByName(QString::fromLatin1(name)).IsNull()) << name;
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NAME")).AsString(), QString());
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("ID")).IsNull());
+    EXPECT_THROW(q.FieldByName(QStringLiteral("NOPE")), EDatabaseError);
+    EXPECT_THROW(q.ParamByName(QStringLiteral("NOPE")), EDatabaseError);
+}
+
+TEST_F(DbLayerTest, TextLengthsCountCharactersAndOverflowIsAnEngineError)
+{
+    Connection c;
+    CreateWithTable(c);
+    Query q(c);
+    q.SetSQL(QStringLiteral("insert into T (ID, NAME) values (:ID, :NAME)"));
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q.ParamByName(QStringLiteral("NAME")).SetAsString(QString(10, u'日'));
+    EXPECT_NO_THROW(q.ExecSQL());
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+    q.ParamByName(QStringLiteral("NAME")).SetAsString(QString(11, u'a'));
+    try {
+        q.ExecSQL();
+        FAIL() << "an 11-character text went into VARCHAR(10)";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("truncation"))) << e.Message().toStdString();
+    }
+}
+
+TEST_F(DbLayerTest, TransactionsCommitRollbackAndNest)
+{
+    Connection c;
+    CreateWithTable(c);
+    EXPECT_FALSE(c.InTransaction());
+    c.StartTransaction();
+    c.ExecSQL(QStringLiteral("insert into T (ID) values (1)"));
+    c.StartTransaction(); // nested
+    c.ExecSQL(QStringLiteral("insert into T (ID) values (2)"));
+    c.Rollback(); // undoes only the nested part
+    EXPECT_TRUE(c.InTransaction());
+    c.Commit();
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(Count(c), 1);
+    EXPECT_TRUE(c.InTransaction()) << "a read leaves its transaction open";
+    c.ExecSQL(QStringLiteral("insert into T (ID) values (3)"));
+    c.Rollback();
+    EXPECT_EQ(Count(c), 1);
+
+    // A read-only transaction beside the default one sees only committed rows.
+    c.ExecSQL(QStringLiteral("insert into T (ID) values (4)"));
+    Transaction grid(c, true, Transaction::Isolation::ReadCommitted);
+    Query g(c, &grid);
+    g.SetSQL(QStringLiteral("select count(*) as N from T"));
+    g.Open();
+    EXPECT_EQ(g.FieldByName(QStringLiteral("N")).AsInteger(), 1);
+    c.Commit();
+    g.Open();
+    EXPECT_EQ(g.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+    Query w(c, &grid);
+    w.SetSQL(QStringLiteral("insert into T (ID) values (5)"));
+    EXPECT_THROW(w.ExecSQL(), EDatabaseError);
+}
+
+TEST_F(DbLayerTest, ChangingTheDatabaseParameterClosesAndReconnectsAsExisting)
+{
+    Connection c;
+    CreateWithTable(c);
+    Query q(c);
+    q.SetSQL(QStringLiteral("select gen_id(T_SEQ, 1) as ID from rdb$database"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 1);
+    c.Commit();
+
+    const QString other = TempPath(QStringLiteral("missing.fdb"));
+    c.Params().SetValue(QStringLiteral("Database"), other);
+    EXPECT_FALSE(c.Connected());
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(other)) << "a reconnect must never create a file";
+
+    c.Params().SetValue(QStringLiteral("Database"), Path);
+    q.Open(); // reconnects by itself and prepares again
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+}
+
+TEST_F(DbLayerTest, FilesThatAreNoDatabaseAreRefusedUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"text.fdb", QByteArray("this is not a database\n")},
+        {"empty.fdb", QByteArray()},
+        {"random.fdb", QByteArray(40000, '\x5a')},
+    };
+    for (const auto& k : cases) {
+        const QString path = TempPath(QString::fromLatin1(k.name));
+        WriteFileBytes(path, k.bytes);
+        Connection c;
+        SetParams(c, path, false);
+        try {
+            c.Open();
+            ADD_FAILURE() << k.name << " opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+        EXPECT_FALSE(c.Connected());
+        EXPECT_EQ(ReadFileBytes(path), k.bytes) << k.name;
+    }
+}
+
+TEST_F(DbLayerTest, CreatingInAMissingFolderFailsCleanly)
+{
+    Connection c;
+    const QString path = TempPath(QStringLiteral("no/such/folder/x.fdb"));
+    SetParams(c, path, true);
+    EXPECT_THROW(c.Open(), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(DbLayerTest, BackupAndRestoreKeepEveryRow)
+{
+    {
+        Connection c;
+        CreateWithTable(c);
+        Query q(c);
+        q.SetSQL(QStringLiteral("insert into T (ID, NAME) values (:ID, :NAME)"));
+        for (int i = 0; i < 100; ++i) {
+            q.ParamByName(QStringLiteral("ID")).SetAsInteger(i);
+            q.ParamByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("品%1").arg(i));
+            q.ExecSQL();
+        }
+        c.Commit();
+    }
+    const ServiceLogin login{QStringLiteral("sysdba"), QString::fromLatin1(Password)};
+    const QString backup = TempPath(QStringLiteral("b.fbk"));
+    const QString restored = TempPath(QStringLiteral("r.fdb"));
+    BackupDatabase(login, Path, backup);
+    ASSERT_TRUE(QFile::exists(backup));
+    RestoreDatabase(login, backup, restored);
+    Connection c;
+    SetParams(c, restored, false);
+    EXPECT_EQ(Count(c), 100);
+    // A restore never overwrites an existing file.
+    EXPECT_THROW(RestoreDatabase(login, backup, restored), EDatabaseError);
+    EXPECT_THROW(BackupDatabase(login, TempPath(QStringLiteral("none.fdb")), backup + QStringLiteral("2")),
+                 EDatabaseError);
+}

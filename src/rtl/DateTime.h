@@ -19,7 +19,7 @@ public:
     std::int64_t ToMilliseconds() const;
     static TDateTime FromMilliseconds(std::int64_t ms);
 
-    QDateTime ToQDateTime() const;          // local time
+    QDateTime ToQDateTime() const;                       // local time
     static TDateTime FromQDateTime(const QDateTime& dt); // converted to local time first
     QDate ToQDate() const;
     static TDateTime FromQDate(const QDate& d);

@@ -16,11 +16,11 @@ private:
     QByteArray FUtf8;
 };
 
-#define RAVEL_DECLARE_EXCEPTION(Name, Base)                                                              \
-    class Name : public Base                                                                             \
-    {                                                                                                    \
-    public:                                                                                              \
-        using Base::Base;                                                                                \
+#define RAVEL_DECLARE_EXCEPTION(Name, Base)                                                                  \
+    class Name : public Base                                                                                 \
+    {                                                                                                        \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
     };
 
 RAVEL_DECLARE_EXCEPTION(EArgumentException, Exception)
@@ -31,6 +31,8 @@ RAVEL_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 RAVEL_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 RAVEL_DECLARE_EXCEPTION(EAbort, Exception)
 RAVEL_DECLARE_EXCEPTION(ENotSupportedException, Exception)
+// A code page or encoding that no converter handles.
+RAVEL_DECLARE_EXCEPTION(EEncodingError, Exception)
 // Errors of the database engine; the message is the engine's full text.
 RAVEL_DECLARE_EXCEPTION(EDatabaseError, Exception)
 // Network failures (HTTP, FTP); the message says what failed and why.
@@ -40,7 +42,10 @@ RAVEL_DECLARE_EXCEPTION(ENetworkError, Exception)
 class EInOutError : public Exception
 {
 public:
-    explicit EInOutError(QString message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    explicit EInOutError(QString message, int errorCode = 0)
+        : Exception(std::move(message)), ErrorCode(errorCode)
+    {
+    }
     int ErrorCode;
 };
 

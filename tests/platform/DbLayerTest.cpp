@@ -37,8 +37,9 @@ protected:
     {
         SetParams(c, Path, true);
         c.Open();
-        c.ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10), "
-                                 "STAMP TIMESTAMP, DAYONLY DATE, BODY BLOB SUB_TYPE TEXT, PRICE NUMERIC(9,2))"));
+        c.ExecSQL(
+            QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10), "
+                           "STAMP TIMESTAMP, DAYONLY DATE, BODY BLOB SUB_TYPE TEXT, PRICE NUMERIC(9,2))"));
         c.ExecSQL(QStringLiteral("CREATE GENERATOR T_SEQ"));
     }
 
@@ -59,7 +60,8 @@ TEST(DbParameters, NamedParametersOutsideQuotesAndComments)
 {
     const ParsedSQL p = ParseParameters(
         QStringLiteral("select ':NOT' , \"A:B\" from X -- :C\n where a=:Id and b = :name /* :D */ or c=:ID"));
-    EXPECT_EQ(p.Text, QStringLiteral("select ':NOT' , \"A:B\" from X -- :C\n where a=? and b = ? /* :D */ or c=?"));
+    EXPECT_EQ(p.Text,
+              QStringLiteral("select ':NOT' , \"A:B\" from X -- :C\n where a=? and b = ? /* :D */ or c=?"));
     ASSERT_EQ(p.Names.size(), 3u);
     EXPECT_EQ(p.Names[0], QStringLiteral("ID"));
     EXPECT_EQ(p.Names[1], QStringLiteral("NAME"));
@@ -74,8 +76,9 @@ TEST_F(DbLayerTest, ValuesOfEveryKindRoundTrip)
     const QString longBody = QString(70000, u'本') + QStringLiteral("𠮷");
     {
         Query q(c);
-        q.SetSQL(QStringLiteral("insert into T (ID, NAME, STAMP, DAYONLY, BODY, PRICE) values (:ID, :NAME, :STAMP, :DAYONLY, "
-                                ":BODY, :PRICE) returning ID"));
+        q.SetSQL(QStringLiteral(
+            "insert into T (ID, NAME, STAMP, DAYONLY, BODY, PRICE) values (:ID, :NAME, :STAMP, :DAYONLY, "
+            ":BODY, :PRICE) returning ID"));
         q.ParamByName(QStringLiteral("id")).SetAsInteger(7);
         q.ParamByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("楽天市場𠮷ショップ"));
         q.ParamByName(QStringLiteral("STAMP")).SetAsDateTime(at);
@@ -251,4 +254,35 @@ TEST_F(DbLayerTest, BackupAndRestoreKeepEveryRow)
     EXPECT_THROW(RestoreDatabase(login, backup, restored), EDatabaseError);
     EXPECT_THROW(BackupDatabase(login, TempPath(QStringLiteral("none.fdb")), backup + QStringLiteral("2")),
                  EDatabaseError);
+}
+
+TEST_F(DbLayerTest, ADamagedBackupNeverRestoresAsSuccess)
+{
+    {
+        Connection c;
+        CreateWithTable(c);
+        Query q(c);
+        q.SetSQL(QStringLiteral("insert into T (ID, BODY) values (:ID, :BODY)"));
+        for (int i = 0; i < 300; ++i) {
+            q.ParamByName(QStringLiteral("ID")).SetAsInteger(i);
+            q.ParamByName(QStringLiteral("BODY")).SetAsString(QString(200, u'x'));
+            q.ExecSQL();
+        }
+        c.Commit();
+    }
+    const ServiceLogin login{QStringLiteral("sysdba"), QString::fromLatin1(Password)};
+    const QString backup = TempPath(QStringLiteral("b.fbk"));
+    BackupDatabase(login, Path, backup);
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 half = f.size() / 2;
+    f.seek(half);
+    f.write(QByteArray(f.size() - half, '\x7f'));
+    f.close();
+    try {
+        RestoreDatabase(login, backup, TempPath(QStringLiteral("r.fdb")));
+        FAIL() << "a damaged backup restored without complaint";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+    }
 }

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir lockDir(QDir::tempPath() + QStringLiteral("/ravel-test-lock-XXXXXX"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
 
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("Ravelstone"));

@@ -105,8 +105,9 @@ void Connection::Open()
     if (database.isEmpty())
         throw EDatabaseError(QStringLiteral("No database file is set for the connection."));
 
-    const bool create = !FImpl->Created &&
-                        FParams.Value(QStringLiteral("CreateDatabase")).compare(u"Yes", Qt::CaseInsensitive) == 0;
+    const bool create =
+        !FImpl->Created &&
+        FParams.Value(QStringLiteral("CreateDatabase")).compare(u"Yes", Qt::CaseInsensitive) == 0;
     const QByteArray path = QFile::encodeName(database);
     QString user = FParams.Value(QStringLiteral("User_Name"));
     if (user.isEmpty())
@@ -135,7 +136,12 @@ void Connection::Open()
     if (st.Failed()) {
         if (att)
             att->release();
-        st.Check();
+        QString message = StatusMessage(st.Get());
+        // The engine's words for a file held by another running program are cryptic; say it plainly too.
+        if (message.contains(QStringLiteral("already opened with engine instance")))
+            message +=
+                QStringLiteral("\r\nこのデータベースファイルは他の実行中のプログラムが使用しています。");
+        throw EDatabaseError(message);
     }
     FImpl->Attachment = att;
     FImpl->Created = FImpl->Created || create;
@@ -208,8 +214,7 @@ bool Connection::InTransaction() const
 void Connection::StartDefault()
 {
     Xpb tpb(Firebird::IXpbBuilder::TPB);
-    tpb.Tag(isc_tpb_write).Tag(isc_tpb_read_committed).Tag(isc_tpb_rec_version).Tag(
-        isc_tpb_wait);
+    tpb.Tag(isc_tpb_write).Tag(isc_tpb_read_committed).Tag(isc_tpb_rec_version).Tag(isc_tpb_wait);
     Status st;
     Firebird::ITransaction* tra = Attachment()->startTransaction(st.Get(), tpb.Length(), tpb.Buffer());
     st.Check();
@@ -251,7 +256,8 @@ void Connection::StartTransaction()
         StartDefault();
         return;
     }
-    executeOn(FImpl->Attachment, FImpl->Default, QStringLiteral("SAVEPOINT ") + savepointName(FImpl->SavepointDepth + 1));
+    executeOn(FImpl->Attachment, FImpl->Default,
+              QStringLiteral("SAVEPOINT ") + savepointName(FImpl->SavepointDepth + 1));
     ++FImpl->SavepointDepth;
 }
 
@@ -370,7 +376,8 @@ Firebird::ITransaction* Transaction::Handle()
         tpb.Tag(isc_tpb_concurrency);
     tpb.Tag(isc_tpb_wait);
     Status st;
-    Firebird::ITransaction* tra = FConnection.Attachment()->startTransaction(st.Get(), tpb.Length(), tpb.Buffer());
+    Firebird::ITransaction* tra =
+        FConnection.Attachment()->startTransaction(st.Get(), tpb.Length(), tpb.Buffer());
     st.Check();
     FHandle = tra;
     return FHandle;

@@ -280,8 +280,8 @@ unsigned roundUpCapacity(unsigned needed, unsigned declared)
 struct Query::Impl
 {
     Detail::Ref<Firebird::IStatement> Statement;
-    Detail::Ref<Firebird::IMessageMetadata> InMeta;  // as the engine described the parameters
-    Detail::Ref<Firebird::IMessageMetadata> OutMeta; // as the engine described the result
+    Detail::Ref<Firebird::IMessageMetadata> InMeta;   // as the engine described the parameters
+    Detail::Ref<Firebird::IMessageMetadata> OutMeta;  // as the engine described the result
     Detail::Ref<Firebird::IMessageMetadata> SentMeta; // what we actually send
     std::vector<std::uint64_t> SentSignature;
     std::vector<unsigned char> InBuffer;
@@ -397,7 +397,8 @@ void Query::Prepare()
     st.Check();
     const unsigned count = FImpl->InMeta->getCount(st.Get());
     for (unsigned i = 0; i < count; ++i) {
-        Impl::ParamInfo info{FImpl->InMeta->getType(st.Get(), i) & ~1u, static_cast<unsigned>(FImpl->InMeta->getSubType(st.Get(), i)),
+        Impl::ParamInfo info{FImpl->InMeta->getType(st.Get(), i) & ~1u,
+                             static_cast<unsigned>(FImpl->InMeta->getSubType(st.Get(), i)),
                              FImpl->InMeta->getLength(st.Get(), i)};
         FImpl->InInfo.push_back(info);
     }
@@ -451,10 +452,12 @@ Outgoing describe(const Value& v, unsigned engineType, unsigned declaredLength)
             break;
         }
         if (o.Bytes.size() > static_cast<qsizetype>(MaxVarchar))
-            throw EDatabaseError(QStringLiteral("A text of %1 bytes is too long for a parameter.").arg(o.Bytes.size()));
+            throw EDatabaseError(
+                QStringLiteral("A text of %1 bytes is too long for a parameter.").arg(o.Bytes.size()));
         o.Type = SQL_VARYING;
-        o.Length = roundUpCapacity(std::max<unsigned>(1, o.Bytes.size()),
-                                   (engineType == SQL_VARYING || engineType == SQL_TEXT) ? declaredLength : 0);
+        o.Length =
+            roundUpCapacity(std::max<unsigned>(1, o.Bytes.size()),
+                            (engineType == SQL_VARYING || engineType == SQL_TEXT) ? declaredLength : 0);
         break;
     }
     return o;
@@ -462,7 +465,8 @@ Outgoing describe(const Value& v, unsigned engineType, unsigned declaredLength)
 
 std::uint64_t signatureOf(const Outgoing& o)
 {
-    return (static_cast<std::uint64_t>(o.Type) << 40) | (static_cast<std::uint64_t>(o.Charset) << 32) | o.Length;
+    return (static_cast<std::uint64_t>(o.Type) << 40) | (static_cast<std::uint64_t>(o.Charset) << 32) |
+           o.Length;
 }
 
 void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QByteArray& bytes, ISC_QUAD* id)
@@ -613,7 +617,8 @@ void Query::Execute(bool wantRows)
     try {
         Prepare();
         Firebird::IAttachment* att = FConnection.Attachment();
-        Firebird::ITransaction* tra = FTransaction ? FTransaction->Handle() : FConnection.DefaultTransaction();
+        Firebird::ITransaction* tra =
+            FTransaction ? FTransaction->Handle() : FConnection.DefaultTransaction();
         Status st;
 
         // Input message: each parameter travels in the type of its value; the engine converts.
@@ -621,7 +626,8 @@ void Query::Execute(bool wantRows)
         std::vector<Outgoing> out(count);
         std::vector<std::uint64_t> signature(count);
         for (std::size_t i = 0; i < count; ++i) {
-            out[i] = describe(FParams[FParamOrder[i]].GetValue(), FImpl->InInfo[i].Type, FImpl->InInfo[i].Length);
+            out[i] =
+                describe(FParams[FParamOrder[i]].GetValue(), FImpl->InInfo[i].Type, FImpl->InInfo[i].Length);
             signature[i] = signatureOf(out[i]);
         }
         if (!FImpl->SentMeta || signature != FImpl->SentSignature) {
@@ -701,8 +707,7 @@ void Query::Execute(bool wantRows)
         const unsigned flags = FImpl->Statement->getFlags(st.Get());
         st.Check();
         if (flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
-            Firebird::IResultSet* rs =
-                FImpl->Statement->openCursor(st.Get(), tra, sent, in, outMeta, 0);
+            Firebird::IResultSet* rs = FImpl->Statement->openCursor(st.Get(), tra, sent, in, outMeta, 0);
             st.Check();
             Detail::Ref<Firebird::IResultSet> guard(rs);
             while (rs->fetchNext(st.Get(), FImpl->OutBuffer.data()) == Firebird::IStatus::RESULT_OK)

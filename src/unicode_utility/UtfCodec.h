@@ -1,0 +1,27 @@
+#pragma once
+// Our own codecs for the Unicode encoding forms, so that UTF-8, UTF-16 and UTF-32 never depend on
+// a converter library's tables or on a locale. Decoders replace every ill-formed sequence with
+// U+FFFD; encoders write U+FFFD for an unpaired surrogate. No byte-order mark is read or written.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace UtfCodec {
+
+enum class ByteOrder { LittleEndian, BigEndian };
+
+// Strict UTF-8: overlong forms, surrogates and values above U+10FFFF are ill-formed; each maximal
+// ill-formed subpart becomes one U+FFFD.
+QString DecodeUtf8(QByteArrayView bytes);
+QByteArray EncodeUtf8(QStringView text);
+
+// A trailing odd byte becomes U+FFFD.
+QString DecodeUtf16(QByteArrayView bytes, ByteOrder order);
+QByteArray EncodeUtf16(QStringView text, ByteOrder order);
+
+// Surrogate values, values above U+10FFFF and a trailing partial unit become U+FFFD.
+QString DecodeUtf32(QByteArrayView bytes, ByteOrder order);
+QByteArray EncodeUtf32(QStringView text, ByteOrder order);
+
+} // namespace UtfCodec

@@ -1,0 +1,78 @@
+// One shop's page as the HTML step builds it: 20 items through the default templates.
+#include "THtmlMaker.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::vector<TItem> MakeItems()
+{
+    std::vector<TItem> items;
+    for (int rank = 1; rank <= 20; ++rank) {
+        const QString n = QString::number(rank);
+        items.emplace_back(u"総合"_s, EncodeDateTime(2015, 2, 9, 7, 0, 0, 0), EncodeDate(2015, 2, 8),
+                           EncodeDate(2015, 2, 8), u"http://ranking.example/daily/"_s, u"guid-"_s + n,
+                           u"【送料無料】楽天ランキング商品 "_s + n + u" 号 限定セット"_s, u"商品 "_s + n,
+                           u"http://item.example/shop/"_s + n + u"/"_s, rank, 1980 * rank,
+                           u"http://thumbnail.example/64/"_s + n + u".jpg"_s,
+                           u"http://thumbnail.example/128/"_s + n + u".jpg"_s, u"ショップ"_s, u"shop"_s,
+                           u"http://review.example/"_s + n, u"説明文 "_s.repeated(20), 123, 456,
+                           u"http://m.example/"_s + n);
+    }
+    return items;
+}
+
+void BM_HtmlMakerMake(benchmark::State& state)
+{
+    const std::vector<TItem> items = MakeItems();
+    const QString head = DefaultHtmlHead();
+    const QString item = DefaultHtmlItem();
+    const QString tail = DefaultHtmlTail();
+    THtmlMaker maker;
+    qsizetype pageSize = 0;
+    for (auto _ : state) {
+        const QString page = StringListText(maker.Make(head, item, tail, items));
+        pageSize = page.size();
+        benchmark::DoNotOptimize(page.constData());
+    }
+    state.counters["page_chars"] = static_cast<double>(pageSize);
+}
+BENCHMARK(BM_HtmlMakerMake)->Unit(benchmark::kMicrosecond);
+
+// Prints the time one page takes.
+class PageTimeReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.benchmark_name().find("BM_HtmlMakerMake") != std::string::npos)
+                PageMicroseconds = r.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (PageMicroseconds > 0)
+            std::printf("One page of 20 items with the default templates: %.1f us per page\n",
+                        PageMicroseconds);
+    }
+    double PageMicroseconds = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    PageTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

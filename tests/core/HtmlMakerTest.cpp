@@ -1,0 +1,390 @@
+#include "Exceptions.h"
+#include "RankingDbTestSupport.h"
+#include "THtmlMaker.h"
+#include "TShop.h"
+
+#include <QDate>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TItem RankedItem(int rank)
+{
+    TItem item;
+    item.Rank = rank;
+    return item;
+}
+
+// An item with every field set apart from the others.
+TItem FullItem()
+{
+    return TItem(u"ジャンル"_s, EncodeDateTime(2015, 2, 9, 7, 0, 0, 0), EncodeDate(2015, 2, 1),
+                 EncodeDate(2015, 2, 28), u"http://r/daily/"_s, u"guid-1"_s, u"題名"_s, u"品名"_s,
+                 u"http://item/1"_s, 3, 12800, u"http://img/64.jpg"_s, u"http://img/128.jpg"_s, u"店"_s,
+                 u"shop-a"_s, u"http://review/1"_s, u"説明 <b>as is</b>"_s, 123, 456, u"http://m/1"_s);
+}
+
+QString Tag(const QString& param)
+{
+    return u"<#p param=\""_s + param + u"\">"_s;
+}
+
+} // namespace
+
+TEST(HtmlMakerTest, PageOfTwoItemsByteForByte)
+{
+    THtmlMaker maker;
+    const QStringList page =
+        maker.Make(u"A"_s, u"B<#p param=\"rank\">"_s, u"C"_s, {RankedItem(1), RankedItem(2)});
+    ASSERT_EQ(page.size(), 3);
+    EXPECT_EQ(StringListText(page), u"A\r\n\r\nB1\r\n\r\nB2\r\n\r\n\r\nC\r\n\r\n"_s);
+    EXPECT_EQ(maker.Item().Rank, 2); // the last item stays
+}
+
+TEST(HtmlMakerTest, PageWithoutItems)
+{
+    THtmlMaker maker;
+    EXPECT_EQ(StringListText(maker.Make(u"A"_s, u"B"_s, u"C"_s, {})), u"A\r\n\r\n\r\nC\r\n\r\n"_s);
+}
+
+TEST(HtmlMakerTest, LinesEndWithCrLfWhateverTheTemplateUsed)
+{
+    THtmlMaker maker;
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {u""_s, u""_s},
+        {u"line"_s, u"line\r\n"_s},
+        {u"line\r\n"_s, u"line\r\n"_s},
+        {u"a\nb\n"_s, u"a\r\nb\r\n"_s},
+        {u"a\rb\r\nc"_s, u"a\r\nb\r\nc\r\n"_s},
+        {u"a\n\nb"_s, u"a\r\n\r\nb\r\n"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(maker.MakeHead(c.in), c.out);
+        EXPECT_EQ(maker.MakeTail(c.in), c.out);
+    }
+}
+
+TEST(HtmlMakerTest, ItemTagsInAnyCase)
+{
+    THtmlMaker maker;
+    const struct
+    {
+        const char16_t* param;
+        const char16_t* value;
+    } cases[] = {
+        {u"genre", u"ジャンル"},
+        {u"DELIVERYDATE_YEAR", u"2015"},
+        {u"deliverydate_month", u"2"},
+        {u"DeliveryDate_Day", u"9"},
+        {u"calcstartdate_year", u"2015"},
+        {u"calcstartdate_month", u"2"},
+        {u"calcstartdate_day", u"1"},
+        {u"calcenddate_year", u"2015"},
+        {u"calcenddate_month", u"2"},
+        {u"calcenddate_day", u"28"},
+        {u"weburl", u"http://r/daily/"},
+        {u"guid", u"guid-1"},
+        {u"title", u"題名"},
+        {u"itemname", u"品名"},
+        {u"link", u"http://item/1"},
+        {u"rank", u"3"},
+        {u"Rank", u"3"},
+        {u"RANK", u"3"},
+        {u"price", u"12800"},
+        {u"image64url", u"http://img/64.jpg"},
+        {u"image128url", u"http://img/128.jpg"},
+        {u"shopname", u"店"},
+        {u"shopurl", u"shop-a"},
+        {u"reviewurl", u"http://review/1"},
+        {u"description", u"説明 <b>as is</b>"},
+        {u"reviewnum", u"123"},
+        {u"reviewnum_i", u"1.23"},
+        {u"reviewave", u"456"},
+        {u"REVIEWAVE_I", u"4.56"},
+        {u"mobileurl", u"http://m/1"},
+        {u"update_day", u""},
+        {u"unknown", u""},
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        const QString param = QString::fromUtf16(c.param);
+        EXPECT_EQ(maker.MakeItems(u"["_s + Tag(param) + u"]"_s, {FullItem()}),
+                  u"["_s + QString::fromUtf16(c.value) + u"]\r\n\r\n"_s)
+            << param.toStdString();
+    }
+}
+
+TEST(HtmlMakerTest, TagNameIsPInEitherCaseAndParamNameIgnoresCase)
+{
+    THtmlMaker maker;
+    const std::vector<TItem> items{FullItem()};
+    EXPECT_EQ(maker.MakeItems(u"<#P PARAM=rank>|<#p Param=\"rank\" param=\"price\">"_s, items),
+              u"3|3\r\n\r\n"_s);
+    EXPECT_EQ(maker.MakeItems(u"<#q param=\"rank\">|<#p>|<#p other=\"rank\">|x"_s, items), u"|||x\r\n\r\n"_s);
+}
+
+TEST(HtmlMakerTest, HundredthsKeepTwoDecimals)
+{
+    const struct
+    {
+        int value;
+        const char16_t* text;
+    } cases[] = {{5, u"0.05"},   {450, u"4.50"}, {0, u"0.00"},
+                 {100, u"1.00"}, {-5, u"-0.05"}, {123456, u"1234.56"}};
+    THtmlMaker maker;
+    for (const auto& c : cases) {
+        TItem item;
+        item.ReviewNum = c.value;
+        item.ReviewAve = c.value;
+        EXPECT_EQ(maker.MakeItems(Tag(u"reviewnum_i"_s) + u"/"_s + Tag(u"reviewave_i"_s), {item}),
+                  QString::fromUtf16(c.text) + u"/"_s + QString::fromUtf16(c.text) + u"\r\n\r\n"_s);
+    }
+}
+
+TEST(HtmlMakerTest, DateTagsOverAZeroDate)
+{
+    THtmlMaker maker;
+    const QString text =
+        maker.MakeItems(Tag(u"deliverydate_year"_s) + u"-"_s + Tag(u"calcstartdate_month"_s) + u"-"_s +
+                            Tag(u"calcenddate_day"_s),
+                        {TItem()});
+    EXPECT_EQ(text, u"1899-12-30\r\n\r\n"_s);
+}
+
+TEST(HtmlMakerTest, HeadAndTailTagsGiveToday)
+{
+    THtmlMaker maker;
+    const QString tmpl = u"<#p param=\"UPDATE_YEAR\">/<#P param=\"update_month\">/<#p param=\"Update_Day\">"
+                         u"|<#p param=\"rank\">|<#p param=\"x\">"_s;
+    const QDate before = QDate::currentDate();
+    const QString head = maker.MakeHead(tmpl);
+    const QString tail = maker.MakeTail(tmpl);
+    const QDate after = QDate::currentDate();
+    const auto expected = [](QDate d) {
+        return u"%1/%2/%3||\r\n"_s.arg(d.year()).arg(d.month()).arg(d.day());
+    };
+    EXPECT_TRUE(head == expected(before) || head == expected(after)) << head.toStdString();
+    EXPECT_TRUE(tail == expected(before) || tail == expected(after)) << tail.toStdString();
+}
+
+TEST(HtmlMakerTest, DefaultTemplates)
+{
+    EXPECT_EQ(DefaultHtmlHead().split(u"\r\n"_s).size(), 12);
+    EXPECT_EQ(DefaultHtmlItem().split(u"\r\n"_s).size(), 6);
+    EXPECT_EQ(DefaultHtmlTail(), u"</body>\r\n</html>"_s);
+    EXPECT_FALSE(DefaultHtmlHead().endsWith(u'\n'));
+
+    THtmlMaker maker;
+    TItem item = FullItem();
+    const QStringList lines = maker.MakeItems(DefaultHtmlItem(), {item}).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 8); // six lines, the item's CR LF and the list's
+    EXPECT_EQ(lines[1], u"<p><img src=\"rank_3.gif\" alt=\"3位\" class=\"rank\"><br>"_s);
+    EXPECT_EQ(lines[2],
+              u"<a href=\"http://item/1\" target=\"_blank\"><img src=\"http://img/64.jpg\" border=\"0\" "
+              u"alt=\"品名\" class=\"item\"></a>"_s);
+    EXPECT_EQ(lines[4], u"<p align=\"right\" class=\"genre\">ジャンル：<a href=\"http://r/daily/\" "
+                        u"target=\"_blank\">ジャンル</a>(2015年2月1日～2015年2月28日)</p>"_s);
+
+    const QDate today = QDate::currentDate();
+    const QString head = maker.MakeHead(DefaultHtmlHead());
+    EXPECT_TRUE(head.endsWith(u"<p>%1月%2日更新</p>\r\n"_s.arg(today.month()).arg(today.day())) ||
+                QDate::currentDate() != today)
+        << head.toStdString();
+}
+
+TEST(HtmlMakerTest, NoLimitOnLineLength)
+{
+    // One line far beyond any read buffer, with tags spread through it.
+    QString line;
+    QString expected;
+    for (int i = 0; i < 20000; ++i) {
+        line += u"0123456789"_s + Tag(u"rank"_s);
+        expected += u"01234567897"_s;
+    }
+    THtmlMaker maker;
+    EXPECT_EQ(maker.MakeItems(line, {RankedItem(7)}), expected + u"\r\n\r\n"_s);
+}
+
+class TemplateFileTest : public TempHomeTest
+{
+};
+
+TEST_F(TemplateFileTest, AnExistingFileReplacesTheStoredText)
+{
+    const QString head = TempPath(u"head.html"_s);
+    WriteFileBytes(head, QByteArray("<html>file head\n"));
+    TShop shop(1, u"s"_s, u""_s, 5, 20, head, u"stored head"_s, u"item"_s, TempPath(u"missing.html"_s),
+               u"stored tail"_s);
+    EXPECT_EQ(shop.GetHtmlHeadText(), u"<html>file head\n"_s);
+    EXPECT_EQ(shop.GetHtmlTailText(), u"stored tail"_s);
+    EXPECT_EQ(LoadTemplateText(QString(), u"stored"_s), u"stored"_s);
+    EXPECT_EQ(LoadTemplateText(TempDir(), u"stored"_s), u"stored"_s); // a folder is no template
+}
+
+TEST_F(TemplateFileTest, ByteOrderMarkChoosesTheEncoding)
+{
+    // Decoding gives the Windows forms of the JIS characters (U+2212 becomes U+FF0D).
+    const QString text = u"見出し～−"_s;
+    const QString decoded = u"見出し～－"_s;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"utf8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"utf16le",
+         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+        {"utf16be",
+         [&] {
+             QByteArray b("\xFE\xFF");
+             for (QChar c : text)
+                 b.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+             return b;
+         }()},
+        // No mark: Shift-JIS (code page 932).
+        {"sjis", QByteArray("\x8C\xA9\x8F\x6F\x82\xB5\x81\x60\x81\x7C")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = TempPath(QString::fromLatin1(c.name));
+        WriteFileBytes(path, c.bytes);
+        EXPECT_EQ(LoadTemplateText(path, u"stored"_s), decoded);
+    }
+}
+
+TEST_F(TemplateFileTest, UnreadableFileRaisesAnErrorNamingIt)
+{
+    // Reading from the start of this process's memory map fails even for the superuser.
+    const QString path = TempPath(u"broken head.html"_s);
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, path));
+    try {
+        LoadTemplateText(path, u"stored"_s);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(path)) << e.what();
+    }
+}
+
+namespace {
+
+class ShopItemsTest : public RankingDbTest
+{
+protected:
+    void SetUp() override
+    {
+        RankingDbTest::SetUp();
+        CreateAtVersion6();
+    }
+
+    int AddGenre(const QString& genre, TDateTime built, TDateTime start, TDateTime end)
+    {
+        auto q = TRankingDatabase::GetQuery(Conn());
+        q->SetSQL(u"insert into GENRE (ID, GENRE, LASTBUILDDATE, CALCSTARTDATE, CALCENDDATE, WEBURL) values "
+                  u"(gen_id(GENRE_SEQ, 1), :GENRE, :B, :S, :E, :W) returning ID"_s);
+        q->ParamByName(u"GENRE"_s).SetAsString(genre);
+        q->ParamByName(u"B"_s).SetAsDateTime(built);
+        q->ParamByName(u"S"_s).SetAsDateTime(start);
+        q->ParamByName(u"E"_s).SetAsDateTime(end);
+        q->ParamByName(u"W"_s).SetAsString(u"http://r/"_s + genre);
+        q->ExecSQL();
+        const int id = q->FieldByName(u"ID"_s).AsInteger();
+        Conn().Commit();
+        return id;
+    }
+
+    void AddItem(int genreId, const QString& shop, int rank, const QString& guid)
+    {
+        auto q = TRankingDatabase::GetQuery(Conn());
+        q->SetSQL(u"insert into ITEM (ID, GENRE_ID, GUID, TITLE, RANK, PRICE, SHOPURL, REVIEWNUM, REVIEWAVE) "
+                  u"values (gen_id(ITEM_SEQ, 1), :G, :GUID, :T, :R, 100, :S, 1, 2)"_s);
+        q->ParamByName(u"G"_s).SetAsInteger(genreId);
+        q->ParamByName(u"GUID"_s).SetAsString(guid);
+        q->ParamByName(u"T"_s).SetAsString(u"title "_s + guid);
+        q->ParamByName(u"R"_s).SetAsInteger(rank);
+        q->ParamByName(u"S"_s).SetAsString(shop);
+        q->ExecSQL();
+        Conn().Commit();
+    }
+
+    static QStringList Guids(const std::vector<TItem>& items)
+    {
+        QStringList guids;
+        for (const TItem& i : items)
+            guids << i.Guid;
+        return guids;
+    }
+};
+
+} // namespace
+
+TEST_F(ShopItemsTest, NewestFeedFirstThenRankWithinTheWorstRank)
+{
+    const int oldDaily =
+        AddGenre(u"daily"_s, EncodeDate(2015, 2, 8), EncodeDate(2015, 2, 7), EncodeDate(2015, 2, 7));
+    const int newDaily =
+        AddGenre(u"daily"_s, EncodeDate(2015, 2, 9), EncodeDate(2015, 2, 8), EncodeDate(2015, 2, 8));
+    const int newWeekly =
+        AddGenre(u"weekly"_s, EncodeDate(2015, 2, 9), EncodeDate(2015, 2, 8), EncodeDate(2015, 2, 8));
+    AddItem(oldDaily, u"shop"_s, 1, u"old-1"_s);
+    AddItem(newDaily, u"shop"_s, 4, u"new-4"_s);
+    AddItem(newWeekly, u"shop"_s, 2, u"weekly-2"_s);
+    AddItem(newDaily, u"shop"_s, 6, u"new-6"_s); // worse than the worst rank
+    AddItem(newDaily, u"Shop"_s, 1, u"other-shop"_s);
+
+    // Same build date and period: the two pages' items mix by rank.
+    EXPECT_EQ(Guids(GetShopItems(Conn(), u"shop"_s, 5, 20)), (QStringList{"weekly-2", "new-4", "old-1"}));
+    EXPECT_EQ(Guids(GetShopItems(Conn(), u"shop"_s, 5, 2)), (QStringList{"weekly-2", "new-4"}));
+    EXPECT_EQ(Guids(GetShopItems(Conn(), u"shop"_s, 6, 20)),
+              (QStringList{"weekly-2", "new-4", "new-6", "old-1"}));
+    EXPECT_TRUE(GetShopItems(Conn(), u"nobody"_s, 5, 20).empty());
+}
+
+TEST_F(ShopItemsTest, RowsReadEveryColumnAndNullsAsEmpty)
+{
+    const int genre = AddGenre(u"総合"_s, EncodeDateTime(2015, 2, 9, 7, 1, 2, 300), EncodeDate(2015, 2, 1),
+                               EncodeDate(2015, 2, 28));
+    auto q = TRankingDatabase::GetQuery(Conn());
+    q->SetSQL(
+        u"insert into ITEM values (gen_id(ITEM_SEQ, 1), :G, 'g1', 't', 'n', 'l', 3, 12800, 'i64', 'i128', "
+        u"'店', 'shop', 'rv', 'd', 123, 456, 'm')"_s);
+    q->ParamByName(u"G"_s).SetAsInteger(genre);
+    q->ExecSQL();
+    TRankingDatabase::ExecuteSQL(Conn(), {u"insert into GENRE (ID, WEBURL) values (100, 'w')"_s,
+                                          u"insert into ITEM (ID, GENRE_ID, GUID, SHOPURL) values (100, 100, "
+                                          u"'g2', 'shop')"_s});
+    Conn().Commit();
+
+    const std::vector<TItem> items = GetShopItems(Conn(), u"shop"_s, 5, 20);
+    ASSERT_EQ(items.size(), 1u); // the row without a rank is no ranked item
+    const TItem& i = items[0];
+    EXPECT_EQ(i.Genre, u"総合"_s);
+    EXPECT_TRUE(SameDateTime(i.LastBuildDate, EncodeDateTime(2015, 2, 9, 7, 1, 2, 300)));
+    EXPECT_TRUE(SameDateTime(i.CalcStartDate, EncodeDate(2015, 2, 1)));
+    EXPECT_TRUE(SameDateTime(i.CalcEndDate, EncodeDate(2015, 2, 28)));
+    EXPECT_EQ(i.WebUrl, u"http://r/総合"_s);
+    EXPECT_EQ(QStringList({i.Guid, i.Title, i.ItemName, i.Link, i.Image64Url, i.Image128Url, i.ShopName,
+                           i.ShopUrl, i.ReviewUrl, i.Description, i.MobileUrl}),
+              (QStringList{"g1", "t", "n", "l", "i64", "i128", "店", "shop", "rv", "d", "m"}));
+    EXPECT_EQ(i.Rank, 3);
+    EXPECT_EQ(i.Price, 12800);
+    EXPECT_EQ(i.ReviewNum, 123);
+    EXPECT_EQ(i.ReviewAve, 456);
+
+    // Nulls read through ReadItem directly.
+    auto all = TRankingDatabase::GetQuery(Conn());
+    all->SetSQL(u"select * from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where ITEM.ID=100"_s);
+    all->Open();
+    const TItem empty = ReadItem(*all);
+    EXPECT_EQ(empty.Guid, u"g2"_s);
+    EXPECT_EQ(empty.Genre, QString());
+    EXPECT_EQ(empty.Title, QString());
+    EXPECT_EQ(empty.Rank, 0);
+    EXPECT_EQ(empty.LastBuildDate, TDateTime());
+}

@@ -1,0 +1,181 @@
+#include "IniFile.h"
+#include "Exceptions.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class IniFileTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Path = TempPath(u"settings.ini"_s);
+    }
+
+    QString Path;
+};
+
+// "[Other]", "a=値", "[Project]", "ProejctFileName=/旧/x.fdb" in Shift-JIS.
+const QByteArray SjisFile = QByteArray::fromHex("5b4f746865725d0d0a") + "a=" + QByteArray::fromHex("926c") +
+                            "\r\n[Project]\r\nProejctFileName=/" + QByteArray::fromHex("8b8c") + "/x.fdb\r\n";
+
+} // namespace
+
+TEST_F(IniFileTest, OtherSectionsKeysAndCommentsSurviveInTheirOrder)
+{
+    WriteFileBytes(Path, "; written by hand\r\n"
+                         "orphan=before any section\r\n"
+                         "[First]\r\n"
+                         "  Key = spaced value  \r\n"
+                         "; note=not a key\r\n"
+                         "\r\n"
+                         "[Project]\r\n"
+                         "Other=1\r\n"
+                         "ProejctFileName=/old.fdb\r\n"
+                         "Tail=2\r\n"
+                         "\r\n"
+                         "[Last]\r\n"
+                         "x=y\r\n");
+    TMemIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString(u"first"_s, u"KEY"_s, u"-"_s), u"spaced value"_s);
+    EXPECT_EQ(ini.ReadString(u"First"_s, u"; note"_s, u"-"_s), u"-"_s);
+    EXPECT_EQ(ini.ReadString(u"First"_s, u"orphan"_s, u"-"_s), u"-"_s);
+    EXPECT_EQ(ini.ReadString(u"Missing"_s, u"x"_s, u"dflt"_s), u"dflt"_s);
+
+    ini.WriteString(u"PROJECT"_s, u"ProejctFileName"_s, u"/new.fdb"_s);
+    ini.WriteString(u"First"_s, u"Added"_s, u"3"_s);
+    ini.WriteString(u"New"_s, u"k"_s, u"v"_s);
+    ini.UpdateFile();
+
+    EXPECT_EQ(ReadFileBytes(Path), QByteArray("; written by hand\r\n"
+                                              "orphan=before any section\r\n"
+                                              "[First]\r\n"
+                                              "  Key = spaced value  \r\n"
+                                              "; note=not a key\r\n"
+                                              "Added=3\r\n"
+                                              "\r\n"
+                                              "[Project]\r\n"
+                                              "Other=1\r\n"
+                                              "ProejctFileName=/new.fdb\r\n"
+                                              "Tail=2\r\n"
+                                              "\r\n"
+                                              "[Last]\r\n"
+                                              "x=y\r\n"
+                                              "\r\n"
+                                              "[New]\r\n"
+                                              "k=v\r\n"));
+    EXPECT_EQ(TMemIniFile(Path).ReadString(u"project"_s, u"proejctfilename"_s, {}), u"/new.fdb"_s);
+}
+
+TEST_F(IniFileTest, NewFileHoldsTheSectionAndKeyInShiftJis)
+{
+    TMemIniFile ini(Path + u".missing"_s);
+    EXPECT_EQ(ini.ReadString(u"Project"_s, u"ProejctFileName"_s, {}), QString());
+    ini.WriteString(u"Project"_s, u"ProejctFileName"_s, u"/home/u/ランキング.fdb"_s);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFileBytes(Path + u".missing"_s), "[Project]\r\nProejctFileName=/home/u/" +
+                                                       QByteArray::fromHex("83898393834c8393834f") +
+                                                       ".fdb\r\n");
+    EXPECT_EQ(ini.CodePage(), 932);
+}
+
+// Each encoding is read as its mark says and written back in it; a file without a mark is Shift-JIS.
+TEST_F(IniFileTest, EncodingOfTheFileIsKeptOnWrite)
+{
+    const QString text = u"[Other]\r\na=値\r\n[Project]\r\nProejctFileName=/旧/x.fdb\r\n"_s;
+    const QString written = u"[Other]\r\na=値\r\n[Project]\r\nProejctFileName=/新/～−.fdb\r\n"_s;
+    struct Case
+    {
+        const char* name;
+        QByteArray (*encode)(const QString&);
+        quint16 codePage;
+    };
+    const Case cases[] = {
+        {"utf-8", [](const QString& s) { return QByteArray("\xEF\xBB\xBF") + s.toUtf8(); }, 65001},
+        {"utf-16le",
+         [](const QString& s) {
+             QByteArray b("\xFF\xFE");
+             for (QChar c : s)
+                 b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+             return b;
+         },
+         1200},
+        {"utf-16be",
+         [](const QString& s) {
+             QByteArray b("\xFE\xFF");
+             for (QChar c : s)
+                 b.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+             return b;
+         },
+         1201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(Path, c.encode(text));
+        TMemIniFile ini(Path);
+        EXPECT_EQ(ini.CodePage(), c.codePage);
+        EXPECT_EQ(ini.ReadString(u"Other"_s, u"a"_s, {}), u"値"_s);
+        EXPECT_EQ(ini.ReadString(u"Project"_s, u"ProejctFileName"_s, {}), u"/旧/x.fdb"_s);
+        ini.WriteString(u"Project"_s, u"ProejctFileName"_s, u"/新/～−.fdb"_s);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFileBytes(Path), c.encode(written));
+    }
+
+    WriteFileBytes(Path, SjisFile);
+    TMemIniFile ini(Path);
+    EXPECT_EQ(ini.CodePage(), 932);
+    EXPECT_EQ(ini.ReadString(u"Other"_s, u"a"_s, {}), u"値"_s);
+    EXPECT_EQ(ini.ReadString(u"Project"_s, u"ProejctFileName"_s, {}), u"/旧/x.fdb"_s);
+    ini.WriteString(u"Project"_s, u"ProejctFileName"_s, u"C:\\新\\ランキング.fdb"_s);
+    ini.UpdateFile();
+    const QByteArray expected = SjisFile.left(SjisFile.indexOf("/")) + "C:\\" + QByteArray::fromHex("9056") +
+                                "\\" + QByteArray::fromHex("83898393834c8393834f") + ".fdb\r\n";
+    EXPECT_EQ(ReadFileBytes(Path), expected);
+    EXPECT_EQ(TMemIniFile(Path).ReadString(u"Project"_s, u"ProejctFileName"_s, {}),
+              u"C:\\新\\ランキング.fdb"_s);
+}
+
+// Shift-JIS cannot hold these; writing them as "?" would lose the path.
+TEST_F(IniFileTest, TextOutsideShiftJisIsWrittenAsUtf8WithMark)
+{
+    WriteFileBytes(Path, SjisFile);
+    const QString path = u"/home/müller/𠮷😀/db.fdb"_s;
+    TMemIniFile ini(Path);
+    ini.WriteString(u"Project"_s, u"ProejctFileName"_s, path);
+    ini.UpdateFile();
+    const QByteArray bytes = ReadFileBytes(Path);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF[Other]\r\na=\xE5\x80\xA4\r\n")) << bytes.toStdString();
+    const TMemIniFile reread(Path);
+    EXPECT_EQ(reread.CodePage(), 65001);
+    EXPECT_EQ(reread.ReadString(u"Project"_s, u"ProejctFileName"_s, {}), path);
+    EXPECT_EQ(reread.ReadString(u"Other"_s, u"a"_s, {}), u"値"_s);
+}
+
+TEST_F(IniFileTest, LoneLineFeedsStayLoneLineFeeds)
+{
+    WriteFileBytes(Path, "[Project]\nProejctFileName=/a.fdb\n[B]\nb=1");
+    TMemIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString(u"B"_s, u"b"_s, {}), u"1"_s);
+    ini.WriteString(u"Project"_s, u"ProejctFileName"_s, u"/b.fdb"_s);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFileBytes(Path), QByteArray("[Project]\nProejctFileName=/b.fdb\n[B]\nb=1\n"));
+}
+
+TEST_F(IniFileTest, UnwritablePlaceRaisesTheFileCreationError)
+{
+    ASSERT_TRUE(QDir().mkpath(Path)); // a folder where the file should be
+    TMemIniFile ini(Path);
+    ini.WriteString(u"Project"_s, u"ProejctFileName"_s, u"/x.fdb"_s);
+    try {
+        ini.UpdateFile();
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(Path)) << e.what();
+    }
+}

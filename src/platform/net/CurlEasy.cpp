@@ -1,0 +1,199 @@
+#include "CurlEasy.h"
+
+#include "Exceptions.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <mutex>
+
+namespace Net {
+
+namespace {
+
+QString FormatDuration(std::chrono::milliseconds Duration)
+{
+    if (Duration.count() % 1000 == 0)
+        return QStringLiteral("%1 s").arg(Duration.count() / 1000);
+    return QStringLiteral("%1 ms").arg(Duration.count());
+}
+
+} // namespace
+
+void EnsureCurlGlobalInit()
+{
+    // call_once retries when the first attempt throws.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (code != CURLE_OK)
+            throw ENetworkError(QStringLiteral("The network library could not be initialised (%1).")
+                                    .arg(QString::fromUtf8(curl_easy_strerror(code))));
+    });
+}
+
+CurlStringList::~CurlStringList()
+{
+    curl_slist_free_all(FList);
+}
+
+void CurlStringList::Append(const QByteArray& Item)
+{
+    curl_slist* list = curl_slist_append(FList, Item.constData());
+    if (!list)
+        throw ENetworkError(QStringLiteral("Out of memory while preparing a network request."));
+    FList = list;
+}
+
+CurlEasy::CurlEasy()
+{
+    EnsureCurlGlobalInit();
+    FHandle.reset(curl_easy_init());
+    if (!FHandle)
+        throw ENetworkError(QStringLiteral("The network library could not create a transfer handle."));
+    SetOption(CURLOPT_ERRORBUFFER, static_cast<char*>(FErrorBuffer));
+    // Threads and signals do not mix; the resolver is threaded, so nothing needs the alarm signal.
+    SetOption(CURLOPT_NOSIGNAL, 1L);
+    // Never unbounded, even when the caller sets no limits.
+    SetLimits(TransferLimits{});
+}
+
+void CurlEasy::SetUrl(const QString& Url)
+{
+    FUrl = Url;
+    const QByteArray bytes = Url.toUtf8();
+    // libcurl copies the text.
+    SetOption(CURLOPT_URL, bytes.constData());
+}
+
+void CurlEasy::SetLimits(const TransferLimits& Limits)
+{
+    FLimits = Limits;
+    SetOption(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Limits.ConnectTimeout.count()));
+    SetOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(CURLOPT_LOW_SPEED_TIME, static_cast<long>(Limits.StallTime.count()));
+    // Replies on a control connection (FTP) are outside the speed check.
+    if (Limits.StallTime.count() > 0)
+        SetOption(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(Limits.StallTime.count()));
+    // Stops at once when the announced length is already too large.
+    SetOption(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::max<qint64>(Limits.MaxBodyBytes, 0)));
+    FSink.MaxBytes = std::max<qint64>(Limits.MaxBodyBytes, 0);
+}
+
+void CurlEasy::ReceiveInto(QByteArray& Target)
+{
+    FSink.Target = &Target;
+    SetOption(CURLOPT_WRITEFUNCTION, &CurlEasy::WriteToSink);
+    SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&FSink));
+}
+
+size_t CurlEasy::WriteToSink(char* Data, size_t Size, size_t Count, void* UserData)
+{
+    auto* sink = static_cast<Sink*>(UserData);
+    const size_t bytes = Size * Count;
+    if (static_cast<qint64>(bytes) > sink->MaxBytes - sink->Target->size()) {
+        sink->Overflowed = true;
+        return 0;
+    }
+    try {
+        sink->Target->append(Data, static_cast<qsizetype>(bytes));
+    } catch (...) {
+        // Nothing may leave a C callback; out of memory counts as too large.
+        sink->Overflowed = true;
+        return 0;
+    }
+    return bytes;
+}
+
+void CurlEasy::Perform()
+{
+    FErrorBuffer[0] = '\0';
+    FSink.Overflowed = false;
+    const CURLcode code = curl_easy_perform(FHandle.get());
+    if (code != CURLE_OK)
+        throw ENetworkError(FailureText(code));
+}
+
+long CurlEasy::InfoLong(CURLINFO Info) const
+{
+    long value = 0;
+    if (curl_easy_getinfo(FHandle.get(), Info, &value) != CURLE_OK)
+        return 0;
+    return value;
+}
+
+curl_off_t CurlEasy::InfoOffT(CURLINFO Info) const
+{
+    curl_off_t value = 0;
+    if (curl_easy_getinfo(FHandle.get(), Info, &value) != CURLE_OK)
+        return 0;
+    return value;
+}
+
+QString CurlEasy::DisplayUrl() const
+{
+    const QUrl url(FUrl);
+    if (url.isValid() && !url.password().isEmpty())
+        return url.toString(QUrl::RemovePassword);
+    return FUrl;
+}
+
+void CurlEasy::CheckOption(CURLcode Code, CURLoption Option) const
+{
+    if (Code == CURLE_OK)
+        return;
+    throw ENetworkError(
+        QStringLiteral("The network library refused setting %1 (%2).")
+            .arg(QString::number(static_cast<int>(Option)), QString::fromUtf8(curl_easy_strerror(Code))));
+}
+
+bool CurlEasy::ConnectionMade() const
+{
+    return InfoOffT(CURLINFO_CONNECT_TIME_T) > 0;
+}
+
+QString CurlEasy::Detail(CURLcode Code) const
+{
+    if (FErrorBuffer[0] != '\0')
+        return QString::fromUtf8(FErrorBuffer);
+    return QString::fromUtf8(curl_easy_strerror(Code));
+}
+
+// Texts take their arguments in one pass: an address may hold escapes such as "%1A".
+QString CurlEasy::FailureText(CURLcode Code) const
+{
+    const QString url = DisplayUrl();
+    const QString detail = Detail(Code);
+    if (FSink.Overflowed || Code == CURLE_FILESIZE_EXCEEDED)
+        return QStringLiteral("The answer from %1 is larger than %2 bytes: the download was stopped.")
+            .arg(url, QString::number(FSink.MaxBytes));
+    switch (Code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        if (!ConnectionMade())
+            return QStringLiteral("Connecting to %1 timed out after %2 (%3).")
+                .arg(url, FormatDuration(FLimits.ConnectTimeout), detail);
+        if (FLimits.StallTime.count() > 0)
+            return QStringLiteral("The connection to %1 stalled: no data for %2 s (%3).")
+                .arg(url, QString::number(FLimits.StallTime.count()), detail);
+        return QStringLiteral("The request to %1 timed out (%2).").arg(url, detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("The host of %1 could not be found (%2).").arg(url, detail);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Connecting to %1 failed (%2).").arg(url, detail);
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("The address \"%1\" cannot be used (%2).").arg(url, detail);
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("The server at %1 closed the connection without answering (%2).")
+            .arg(url, detail);
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("The connection to %1 broke off (%2).").arg(url, detail);
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("The login at %1 was refused (%2).").arg(url, detail);
+    default:
+        return QStringLiteral("The request to %1 failed (%2).").arg(url, detail);
+    }
+}
+
+} // namespace Net

@@ -1,0 +1,131 @@
+#include "Model.h"
+
+#include "EMail.h"
+#include "RegexUtility.h"
+#include "TRankingRss.h"
+#include "VariantConvert.h"
+
+#include <QRegularExpression>
+#include <limits>
+#include <memory>
+
+const QString TRakuenRankingRss::SQL_GET_DATA =
+    QStringLiteral("select * from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where SHOPURL=:SHOPURL "
+                   "order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK rows :ROWS");
+
+namespace {
+
+// Blanks and control characters at both ends, as the build date may be wrapped in line breaks.
+QString trimControls(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && s[end - 1].unicode() <= 0x20)
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+ERssFormatError rootError(TXMLDocument& document)
+{
+    const TXMLNode root(nullptr, document.DocumentElement());
+    const QString space = root.NamespaceURI();
+    if (!space.isEmpty())
+        return ERssFormatError(
+            QStringLiteral("RSS フィードではありません。ルート要素 \"%1\" が名前空間 \"%2\" に属しています。")
+                .arg(root.NodeName(), space));
+    return ERssFormatError(
+        QStringLiteral("RSS フィードではありません。ルート要素が \"%1\" です。").arg(root.NodeName()));
+}
+
+template <class TView> TView bound(TView view, const char* name)
+{
+    if (view.IsEmpty())
+        throw ERssFormatError(
+            QStringLiteral("RSS フィードの要素 \"%1\" が名前空間に属しているため読み取れません。")
+                .arg(QLatin1String(name)));
+    return view;
+}
+
+TDateTime calcDate(const QString& text, TDateTime defaultDate)
+{
+    return text.isEmpty() ? defaultDate : VarToDateTime(text);
+}
+
+TRakuenRankingRss::TItem readItem(const TXMLitemType& node, const QString& shopHost)
+{
+    TRakuenRankingRss::TItem item;
+    item.title = node.Get_title();
+    item.itemname = node.Get_itemname();
+    item.link = node.Get_link();
+    item.rank = node.Get_rank();
+    item.price = node.Get_price();
+    item.image64url = node.Get_image64url();
+    item.image128url = node.Get_image128url();
+    item.shopname = node.Get_shopname();
+    item.shopurl = ExtractShopCode(node.Get_shopurl(), shopHost);
+    item.reviewurl = node.Get_reviewurl();
+    item.description = node.Get_description();
+    item.guid = bound(node.Get_guid(), "guid").Text();
+    item.reviewnum = node.Get_reviewnum();
+    item.reviewave = ReviewAverageToHundredths(node.Get_reviewave());
+    item.mobileurl = node.Get_mobileurl();
+    return item;
+}
+
+} // namespace
+
+TRakuenRankingRss ParseRankingRss(const QString& Text, const QString& ShopHost)
+{
+    return ParseRankingRssXml(Text, Now(), ShopHost);
+}
+
+TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate, const QString& ShopHost)
+{
+    auto document = std::make_shared<TXMLDocument>();
+    document->LoadFromXML(Text);
+    const TXMLrssType root = GetRssBinding(document);
+    if (root.IsEmpty())
+        throw rootError(*document);
+    const TXMLchannelType channel = bound(root.Get_channel(), "channel");
+
+    TRakuenRankingRss rss;
+    rss.title = channel.Get_title();
+    rss.WebUrl = channel.Get_link();
+    rss.genre = bound(channel.Get_genre(), "genre").Get_title();
+    rss.lastBuildDate = EMail::TMailUtils::ConvertDateTime_RFC2822(trimControls(channel.Get_lastBuildDate()));
+    rss.calcStartDate = calcDate(channel.Get_calcStartDate(), DefaultDate);
+    rss.calcEndDate = calcDate(channel.Get_calcEndDate(), DefaultDate);
+    const TXMLitemTypeList items = channel.Get_item();
+    for (int i = 0; i < items.Count(); ++i)
+        rss.Add(readItem(bound(items.Get_item(i), "item"), ShopHost));
+    return rss;
+}
+
+QString ExtractShopCode(const QString& ShopUrl, const QString& ShopHost)
+{
+    if (!ShopUrl.contains(ShopHost))
+        return ShopUrl;
+    // The host is matched literally: its dots are no wildcards. A feed asks for one host item
+    // after item, so its pattern is kept.
+    thread_local QString host;
+    thread_local QString pattern;
+    if (pattern.isEmpty() || host != ShopHost) {
+        pattern = QRegularExpression::escape(ShopHost) + QStringLiteral("/([^/]+)/");
+        host = ShopHost;
+    }
+    return Utility::Common::TRegexUtility::GetRegexText(ShopUrl, pattern);
+}
+
+qint32 ReviewAverageToHundredths(const QString& Text)
+{
+    const std::optional<TDecimalText> number = ParseFloatText(Text);
+    if (!number)
+        throw EConvertError(QStringLiteral("'%1' は浮動小数点数ではありません").arg(Text));
+    const std::optional<qint64> hundredths = ScaleDecimal(*number, 2, false);
+    if (!hundredths || *hundredths < std::numeric_limits<qint32>::min() ||
+        *hundredths > std::numeric_limits<qint32>::max())
+        throw EConvertError(QStringLiteral("評価平均 '%1' が範囲を超えています").arg(Text));
+    return static_cast<qint32>(*hundredths);
+}

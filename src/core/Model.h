@@ -1,0 +1,77 @@
+#pragma once
+// The feed record: one parsed ranking feed and its items, as the fetch step filters them and
+// the item store keeps them. Also the reader that fills it from a feed's decoded text.
+#include "DateTime.h"
+#include "Exceptions.h"
+
+#include <QString>
+#include <vector>
+
+// The marketplace's shop site; every shop's pages lie under one path segment named after its
+// shop code.
+inline const QString DefaultShopHost = QStringLiteral("http://www.rakuten.co.jp");
+
+// A well-formed document that is not a ranking feed, or whose parts lie in a namespace.
+RAVEL_DECLARE_EXCEPTION(ERssFormatError, Exception)
+
+struct TRakuenRankingRss
+{
+    struct TItem
+    {
+        QString title;
+        QString itemname;
+        QString link;
+        qint32 rank = 0;
+        qint32 price = 0;
+        QString image64url;
+        QString image128url;
+        QString shopname;
+        QString shopurl; // the shop code
+        QString reviewurl;
+        QString description;
+        QString guid;
+        qint32 reviewnum = 0;
+        qint32 reviewave = 0; // hundredths
+        QString mobileurl;
+    };
+    using TItemDynArray = std::vector<TItem>;
+
+    // The data grid's query: one shop's newest items with their genre rows.
+    static const QString SQL_GET_DATA;
+
+    TDateTime lastBuildDate;
+    TDateTime calcStartDate;
+    TDateTime calcEndDate;
+    QString title;
+    QString genre;
+    QString WebUrl;
+    TItemDynArray Item; // document order
+
+    void Add(const TItem& item) { Item.push_back(item); }
+    void Add(TItem&& item) { Item.push_back(std::move(item)); }
+};
+
+// Reads a feed's decoded text, with the current local date-time for missing aggregation dates.
+TRakuenRankingRss ParseRankingRss(const QString& Text, const QString& ShopHost = DefaultShopHost);
+
+// Reads a feed's decoded text. Empty or missing aggregation dates take DefaultDate. Raises on
+// the first problem, nothing of the feed is returned then:
+// - EDOMParseError: not well-formed XML (reason, line and the start of that line);
+// - ERssFormatError: the root is not rss, or channel, genre, an item or its guid is bound
+//   to a namespace;
+// - EConvertError: a build date that cannot be read (E0313), a review average that is no
+//   number or does not fit;
+// - EVariantTypeCastError: a rank, price or review count that is no 32-bit integer, an
+//   aggregation date that is no date;
+// - EXMLDocError: an element with child elements where text is expected.
+TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate,
+                                     const QString& ShopHost = DefaultShopHost);
+
+// The shop code of an address on ShopHost ("http://" and the host, no trailing slash): the path
+// segment right after the host, which must be followed by "/" (else the empty text). Any
+// other address comes back unchanged; the host is compared case-sensitively.
+QString ExtractShopCode(const QString& ShopUrl, const QString& ShopHost = DefaultShopHost);
+
+// A review average ("4.52") in hundredths, truncated toward zero and exact for two decimals.
+// EConvertError for empty text, text that is no number, and hundredths beyond 32 bits.
+qint32 ReviewAverageToHundredths(const QString& Text);

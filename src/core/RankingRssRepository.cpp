@@ -1,0 +1,229 @@
+#include "RankingRssRepository.h"
+
+#include "TRankingDb.h"
+
+#include <algorithm>
+
+namespace {
+
+// A sorted list that ignores letter case and keeps the first of entries equal but for case.
+class CaseInsensitiveSet
+{
+public:
+    void Add(const QString& s)
+    {
+        const auto it = Find(s);
+        if (it == FItems.end() || it->compare(s, Qt::CaseInsensitive) != 0)
+            FItems.insert(it, s);
+    }
+    bool Contains(const QString& s) const
+    {
+        const auto it = Find(s);
+        return it != FItems.end() && it->compare(s, Qt::CaseInsensitive) == 0;
+    }
+    QStringList ToList() const { return FItems; }
+
+private:
+    QStringList::const_iterator Find(const QString& s) const
+    {
+        return std::lower_bound(FItems.begin(), FItems.end(), s, [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+    }
+    QStringList FItems;
+};
+
+// The engine refuses an IN list of more than 1,500 values and statements beyond 64 KB; the
+// guids go in batches well inside both.
+constexpr int MaxGuidsPerQuery = 500;
+constexpr int MaxGuidCharsPerQuery = 16000;
+
+std::vector<QStringList> batches(const QStringList& guids)
+{
+    std::vector<QStringList> result;
+    QStringList current;
+    int chars = 0;
+    for (const QString& g : guids) {
+        if (!current.isEmpty() &&
+            (current.size() >= MaxGuidsPerQuery || chars + g.size() > MaxGuidCharsPerQuery)) {
+            result.push_back(current);
+            current.clear();
+            chars = 0;
+        }
+        current << g;
+        chars += g.size() + 3;
+    }
+    if (!current.isEmpty())
+        result.push_back(current);
+    return result;
+}
+
+} // namespace
+
+QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
+                                                   const TRakuenRankingRss& RakuenRankingRss,
+                                                   const QStringList& guid)
+{
+    CaseInsensitiveSet found;
+    if (guid.isEmpty())
+        return {};
+    // Besides the rows of the same build date, the rows already under the genre row that will
+    // receive the items count as stored: a feed whose build date moved on but whose genre and
+    // period match must not store the same guid under that row again.
+    const int targetGenre = TGenreRepository::GetExistGenre(
+        Connection, RakuenRankingRss.genre, RakuenRankingRss.calcStartDate, RakuenRankingRss.calcEndDate);
+    auto query = TRankingDatabase::GetQuery(Connection);
+    for (const QStringList& batch : batches(guid)) {
+        query->SetSQL(QStringLiteral("select GUID from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where "
+                                     "(LASTBUILDDATE=:LASTBUILDDATE or GENRE.ID=:GENRE_ID) and GUID in(%1)")
+                          .arg(TRankingDatabase::MakeJoinWords(batch)));
+        query->ParamByName(QStringLiteral("LASTBUILDDATE")).SetAsDateTime(RakuenRankingRss.lastBuildDate);
+        query->ParamByName(QStringLiteral("GENRE_ID")).SetAsInteger(targetGenre);
+        query->Open();
+        for (; !query->Eof(); query->Next())
+            found.Add(query->FieldByName(QStringLiteral("GUID")).AsString());
+        query->Close();
+    }
+    return found.ToList();
+}
+
+TRakuenRankingRss::TItemDynArray
+TRakuenRankingRssRepository::GetNonSavedItem(Db::Connection& Connection,
+                                             const TRakuenRankingRss& RakuenRankingRss,
+                                             const TRakuenRankingRss::TItemDynArray& Items)
+{
+    CaseInsensitiveSet guids;
+    for (const auto& item : Items)
+        guids.Add(item.guid);
+    CaseInsensitiveSet found;
+    for (const QString& g : ExistGuid(Connection, RakuenRankingRss, guids.ToList()))
+        found.Add(g);
+    TRakuenRankingRss::TItemDynArray kept;
+    for (const auto& item : Items)
+        if (!found.Contains(item.guid))
+            kept.push_back(item);
+    return kept;
+}
+
+int TGenreRepository::GetExistGenre(Db::Connection& Connection, const QString& AGenre,
+                                    TDateTime ACalcStartDate, TDateTime ACalcEndDate)
+{
+    auto query = TRankingDatabase::GetQuery(Connection);
+    query->SetSQL(
+        QStringLiteral("select ID from GENRE where GENRE=:GENRE AND CALCSTARTDATE=:CALCSTARTDATE AND "
+                       "CALCENDDATE=:CALCENDDATE ROWS 1"));
+    query->ParamByName(QStringLiteral("GENRE")).SetAsString(AGenre);
+    query->ParamByName(QStringLiteral("CALCSTARTDATE")).SetAsDate(ACalcStartDate);
+    query->ParamByName(QStringLiteral("CALCENDDATE")).SetAsDate(ACalcEndDate);
+    query->Open();
+    const int id = query->Eof() ? -1 : query->FieldByName(QStringLiteral("ID")).AsInteger();
+    query->Close();
+    return id;
+}
+
+int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuenRankingRss& RSS)
+{
+    const auto nonSaved = GetNonSavedItem(Connection, RSS, RSS.Item);
+    const int existing =
+        TGenreRepository::GetExistGenre(Connection, RSS.genre, RSS.calcStartDate, RSS.calcEndDate);
+    const int id =
+        existing != -1 ? existing : TRankingDatabase::GetGenId(Connection, QStringLiteral("GENRE_SEQ"));
+    if (nonSaved.empty())
+        return id;
+    {
+        auto query = TRankingDatabase::GetQuery(Connection);
+        if (existing == -1) {
+            query->SetSQL(
+                QStringLiteral("INSERT INTO GENRE(ID,GENRE,LASTBUILDDATE,CALCSTARTDATE,CALCENDDATE,WEBURL) "
+                               "VALUES(:ID,:GENRE,:LASTBUILDDATE,:CALCSTARTDATE,:CALCENDDATE,:WEBURL)"));
+            query->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+            query->ParamByName(QStringLiteral("GENRE")).SetAsString(RSS.genre);
+            query->ParamByName(QStringLiteral("LASTBUILDDATE")).SetAsDateTime(RSS.lastBuildDate);
+            query->ParamByName(QStringLiteral("CALCSTARTDATE")).SetAsDateTime(RSS.calcStartDate);
+            query->ParamByName(QStringLiteral("CALCENDDATE")).SetAsDateTime(RSS.calcEndDate);
+            query->ParamByName(QStringLiteral("WEBURL")).SetAsString(RSS.WebUrl);
+            query->ExecSQL();
+        }
+        query->SetSQL(QStringLiteral("INSERT INTO "
+                                     "ITEM(ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,"
+                                     "IMAGE128URL,SHOPNAME,SHOPURL,REVIEWURL,"
+                                     "DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL) VALUES(next value for "
+                                     "ITEM_SEQ,:GENRE_ID,:GUID,:TITLE,:ITEMNAME,:LINK,:RANK,:PRICE,:"
+                                     "IMAGE64URL,:IMAGE128URL,:SHOPNAME,:SHOPURL,:"
+                                     "REVIEWURL,:DESCRIPTION,:REVIEWNUM,:REVIEWAVE,:MOBILEURL)"));
+        auto text = [&](const char* name, const QString& value) {
+            query->ParamByName(QString::fromLatin1(name)).SetAsString(value);
+        };
+        auto integer = [&](const char* name, qint32 value) {
+            query->ParamByName(QString::fromLatin1(name)).SetAsInteger(value);
+        };
+        for (const auto& item : nonSaved) {
+            integer("GENRE_ID", id);
+            text("GUID", item.guid);
+            text("TITLE", item.title);
+            text("ITEMNAME", item.itemname);
+            text("LINK", item.link);
+            integer("RANK", item.rank);
+            integer("PRICE", item.price);
+            text("IMAGE64URL", item.image64url);
+            text("IMAGE128URL", item.image128url);
+            text("SHOPNAME", item.shopname);
+            text("SHOPURL", item.shopurl);
+            text("REVIEWURL", item.reviewurl);
+            text("DESCRIPTION", item.description);
+            integer("REVIEWNUM", item.reviewnum);
+            integer("REVIEWAVE", item.reviewave);
+            text("MOBILEURL", item.mobileurl);
+            query->ExecSQL();
+        }
+    }
+    Connection.Commit();
+    return id;
+}
+
+void TRakuenRankingRssRepository::DeleteOldData(Db::Connection& Connection, int Count,
+                                                const QStringList& ShopUrls)
+{
+    auto query = TRankingDatabase::GetQuery(Connection);
+    query->SetSQL(QStringLiteral("delete from TMP_ITEM"));
+    query->ExecSQL();
+    for (const QString& shop : ShopUrls) {
+        query->SetSQL(QStringLiteral("insert into "
+                                     "TMP_ITEM(ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,"
+                                     "IMAGE128URL,SHOPNAME,SHOPURL,"
+                                     "REVIEWURL,DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL) select "
+                                     "ITEM.ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,"
+                                     "IMAGE128URL,SHOPNAME,SHOPURL,REVIEWURL,"
+                                     "DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL from ITEM inner join GENRE "
+                                     "on ITEM.GENRE_ID=GENRE.ID and "
+                                     "SHOPURL=:SHOPURL order by LASTBUILDDATE DESC,CALCSTARTDATE "
+                                     "DESC,CALCENDDATE DESC,RANK rows :ROWS"));
+        query->ParamByName(QStringLiteral("ROWS")).SetAsInteger(Count);
+        query->ParamByName(QStringLiteral("SHOPURL")).SetAsString(shop);
+        query->ExecSQL();
+    }
+    query->SetSQL(QStringLiteral("delete from ITEM"));
+    query->ExecSQL();
+    query->SetSQL(QStringLiteral(
+        "insert into "
+        "ITEM(ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,IMAGE128URL,SHOPNAME,SHOPURL,"
+        "REVIEWURL,"
+        "DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL) select "
+        "ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,IMAGE128URL,SHOPNAME,SHOPURL,REVIEWURL,"
+        "DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL from TMP_ITEM"));
+    query->ExecSQL();
+    query->SetSQL(QStringLiteral("delete from GENRE where ID not in (select GENRE_ID from ITEM)"));
+    query->ExecSQL();
+}
+
+QStringList TShopsRepository::GetUrl(Db::Connection& Connection)
+{
+    auto query = TRankingDatabase::GetQuery(Connection);
+    query->SetSQL(QStringLiteral("SELECT SHOPURL FROM SHOPS"));
+    query->Open();
+    QStringList urls;
+    for (; !query->Eof(); query->Next())
+        urls << query->FieldByName(QStringLiteral("SHOPURL")).AsString();
+    query->Close();
+    return urls;
+}

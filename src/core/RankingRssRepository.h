@@ -1,0 +1,44 @@
+#pragma once
+// The item store: which items of a feed are new, storing them under their genre row, and
+// pruning the database to the newest items of each shop.
+#include "Connection.h"
+#include "Model.h"
+
+#include <QString>
+#include <QStringList>
+
+class TRakuenRankingRssRepository
+{
+public:
+    TRakuenRankingRssRepository() = delete;
+
+    // Stores the feed's items that are not stored yet; commits only when it inserted rows and
+    // never rolls back (the caller does). Returns the genre id used or drawn.
+    static int Store(Db::Connection& Connection, const TRakuenRankingRss& RSS);
+    // The items of Items not stored yet for the feed, in the order of Items.
+    static TRakuenRankingRss::TItemDynArray GetNonSavedItem(Db::Connection& Connection,
+                                                            const TRakuenRankingRss& RakuenRankingRss,
+                                                            const TRakuenRankingRss::TItemDynArray& Items);
+    // The given guids already stored for the feed, sorted without regard to letter case.
+    static QStringList ExistGuid(Db::Connection& Connection, const TRakuenRankingRss& RakuenRankingRss,
+                                 const QStringList& guid);
+    // Keeps the newest Count items of each shop; every other item row and every genre row left
+    // empty goes. Neither commits nor rolls back: it belongs to the caller's transaction.
+    static void DeleteOldData(Db::Connection& Connection, int Count, const QStringList& ShopUrls);
+};
+
+class TGenreRepository
+{
+public:
+    TGenreRepository() = delete;
+    // The first genre row with that name and aggregation period, or -1.
+    static int GetExistGenre(Db::Connection& Connection, const QString& AGenre, TDateTime ACalcStartDate,
+                             TDateTime ACalcEndDate);
+};
+
+class TShopsRepository
+{
+public:
+    TShopsRepository() = delete;
+    static QStringList GetUrl(Db::Connection& Connection);
+};

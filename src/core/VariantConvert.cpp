@@ -1,0 +1,460 @@
+#include "VariantConvert.h"
+
+#include <QDate>
+#include <QStringView>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+// Exponents beyond this are far outside every range the readers accept.
+constexpr long long ExponentLimit = 100000;
+// 0001-01-01 and 9999-12-31 23:59:59.999, the range of a date-time value.
+constexpr double MinDateTimeValue = -693593.0;
+constexpr double MaxDateTimeValue = 2958465.99999999;
+
+QString castErrorText(const char* source, const char* target)
+{
+    return QStringLiteral("%1型から %2 型へのバリアント型変換はできません")
+        .arg(QLatin1String(source), QLatin1String(target));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (base == 16 && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (base == 16 && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isOleBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+bool isRuntimeBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QStringView trimmed(QStringView s, bool (*blank)(QChar))
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && blank(s[begin]))
+        ++begin;
+    while (end > begin && blank(s[end - 1]))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// Sign, digits (grouped by "," between digits when allowed), fraction, exponent; the whole
+// text must be used.
+std::optional<TDecimalText> scanDecimal(QStringView s, bool grouping)
+{
+    TDecimalText result;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        result.Negative = s[i] == u'-';
+        ++i;
+    }
+    qsizetype fractionDigits = 0;
+    for (; i < s.size(); ++i) {
+        if (isAsciiDigit(s[i]))
+            result.Digits.push_back(static_cast<char>(s[i].unicode()));
+        else if (grouping && s[i] == u',' && !result.Digits.empty() && i + 1 < s.size() &&
+                 isAsciiDigit(s[i + 1]))
+            continue;
+        else
+            break;
+    }
+    if (i < s.size() && s[i] == u'.') {
+        for (++i; i < s.size() && isAsciiDigit(s[i]); ++i, ++fractionDigits)
+            result.Digits.push_back(static_cast<char>(s[i].unicode()));
+    }
+    if (result.Digits.empty())
+        return std::nullopt;
+    long long exponent = 0;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        bool negative = false;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+            negative = s[i] == u'-';
+            ++i;
+        }
+        if (i >= s.size() || !isAsciiDigit(s[i]))
+            return std::nullopt;
+        for (; i < s.size() && isAsciiDigit(s[i]); ++i)
+            exponent = std::min(exponent * 10 + (s[i].unicode() - u'0'), ExponentLimit);
+        if (negative)
+            exponent = -exponent;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    result.Exponent = exponent - fractionDigits;
+    return result;
+}
+
+// Walks a date text; Number reads a run of ASCII digits of at most maxDigits digits.
+class DateScanner
+{
+public:
+    explicit DateScanner(QStringView text) : s(text) {}
+
+    bool AtEnd() const { return i >= s.size(); }
+    QChar Peek() const { return AtEnd() ? QChar() : s[i]; }
+    qsizetype Position() const { return i; }
+    void Restore(qsizetype position) { i = position; }
+
+    bool SkipBlanks()
+    {
+        const qsizetype start = i;
+        while (!AtEnd() && isOleBlank(s[i]))
+            ++i;
+        return i != start;
+    }
+    bool Consume(QChar c)
+    {
+        if (Peek() != c)
+            return false;
+        ++i;
+        return true;
+    }
+    bool ConsumeWord(QStringView word)
+    {
+        if (s.mid(i).startsWith(word, Qt::CaseInsensitive)) {
+            i += word.size();
+            return true;
+        }
+        return false;
+    }
+    bool Number(int& value, int& digits, int maxDigits)
+    {
+        value = 0;
+        digits = 0;
+        while (!AtEnd() && isAsciiDigit(s[i]) && digits < maxDigits) {
+            value = value * 10 + (s[i].unicode() - u'0');
+            ++digits;
+            ++i;
+        }
+        return digits > 0 && (AtEnd() || !isAsciiDigit(s[i]));
+    }
+
+private:
+    QStringView s;
+    qsizetype i = 0;
+};
+
+struct DateParts
+{
+    int Year = 0;
+    int Month = 0;
+    int Day = 0;
+};
+
+struct TimeParts
+{
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    int MSec = 0;
+};
+
+int expandYear(int year, int digits)
+{
+    if (digits > 2)
+        return year;
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+bool parseDate(DateScanner& sc, DateParts& date)
+{
+    int n1 = 0, d1 = 0, n2 = 0, d2 = 0, n3 = 0, d3 = 0;
+    if (!sc.Number(n1, d1, 4))
+        return false;
+    if (sc.Consume(u'年')) {
+        if (!sc.Number(n2, d2, 2) || !sc.Consume(u'月') || !sc.Number(n3, d3, 2) || !sc.Consume(u'日'))
+            return false;
+        date = {expandYear(n1, d1), n2, n3};
+        return true;
+    }
+    if (sc.Consume(u'月')) {
+        if (d1 > 2 || !sc.Number(n2, d2, 2) || !sc.Consume(u'日'))
+            return false;
+        date = {QDate::currentDate().year(), n1, n2};
+        return true;
+    }
+    const QChar separator = sc.Peek();
+    if (separator != u'/' && separator != u'-')
+        return false;
+    sc.Consume(separator);
+    if (!sc.Number(n2, d2, 2))
+        return false;
+    if (!sc.Consume(u'/') && !sc.Consume(u'-')) {
+        if (d1 > 2)
+            return false;
+        date = {QDate::currentDate().year(), n1, n2};
+        return true;
+    }
+    if (!sc.Number(n3, d3, 2))
+        return false;
+    date = {expandYear(n1, d1), n2, n3};
+    return true;
+}
+
+// 0 for none, 1 for the morning, 2 for the afternoon.
+int parseHalfOfDay(DateScanner& sc)
+{
+    if (sc.ConsumeWord(u"午前") || sc.ConsumeWord(u"AM"))
+        return 1;
+    if (sc.ConsumeWord(u"午後") || sc.ConsumeWord(u"PM"))
+        return 2;
+    return 0;
+}
+
+bool parseClock(DateScanner& sc, TimeParts& time)
+{
+    int digits = 0;
+    if (!sc.Number(time.Hour, digits, 2))
+        return false;
+    if (sc.Consume(u'時')) {
+        if (sc.Number(time.Minute, digits, 2)) {
+            if (!sc.Consume(u'分'))
+                return false;
+            if (sc.Number(time.Second, digits, 2) && !sc.Consume(u'秒'))
+                return false;
+        }
+        return true;
+    }
+    if (!sc.Consume(u':') || !sc.Number(time.Minute, digits, 2))
+        return false;
+    if (!sc.Consume(u':'))
+        return true;
+    if (!sc.Number(time.Second, digits, 2))
+        return false;
+    if (!sc.Consume(u'.'))
+        return true;
+    int fraction = 0;
+    if (!sc.Number(fraction, digits, 3))
+        return false;
+    for (; digits < 3; ++digits)
+        fraction *= 10;
+    time.MSec = fraction;
+    return true;
+}
+
+bool parseTime(DateScanner& sc, TimeParts& time)
+{
+    int half = parseHalfOfDay(sc);
+    sc.SkipBlanks();
+    if (!parseClock(sc, time))
+        return false;
+    if (half == 0) {
+        const qsizetype before = sc.Position();
+        sc.SkipBlanks();
+        half = parseHalfOfDay(sc);
+        if (half == 0)
+            sc.Restore(before);
+    }
+    if (half == 0)
+        return true;
+    if (time.Hour > 12)
+        return false;
+    time.Hour = time.Hour % 12 + (half == 2 ? 12 : 0);
+    return true;
+}
+
+} // namespace
+
+namespace OleAut {
+
+TVarResult VarI4FromStr(const QString& S, qint32& Value)
+{
+    const std::optional<TDecimalText> number = scanDecimal(trimmed(S, isOleBlank), true);
+    if (!number)
+        return TVarResult::TypeMismatch;
+    const std::optional<qint64> scaled = ScaleDecimal(*number, 0, true);
+    if (!scaled || *scaled < std::numeric_limits<qint32>::min() ||
+        *scaled > std::numeric_limits<qint32>::max())
+        return TVarResult::Overflow;
+    Value = static_cast<qint32>(*scaled);
+    return TVarResult::Ok;
+}
+
+TVarResult VarDateFromStr(const QString& S, TDateTime& Value)
+{
+    DateScanner sc(trimmed(S, isOleBlank));
+    if (sc.AtEnd())
+        return TVarResult::TypeMismatch;
+    DateParts date{1899, 12, 30};
+    TimeParts time;
+    const bool haveDate = parseDate(sc, date);
+    if (!haveDate)
+        sc.Restore(0);
+    if (!haveDate || !sc.AtEnd()) {
+        if (haveDate && !sc.SkipBlanks() && !sc.Consume(u'T'))
+            return TVarResult::TypeMismatch;
+        if (!parseTime(sc, time))
+            return TVarResult::TypeMismatch;
+    }
+    if (!sc.AtEnd())
+        return TVarResult::TypeMismatch;
+    if (haveDate && (date.Year < 100 || date.Year > 9999))
+        return TVarResult::Overflow;
+    TDateTime result;
+    if (!TryEncodeDateTime(date.Year, date.Month, date.Day, time.Hour, time.Minute, time.Second, time.MSec,
+                           result))
+        return TVarResult::TypeMismatch;
+    Value = result;
+    return TVarResult::Ok;
+}
+
+} // namespace OleAut
+
+std::optional<qint64> ScaleDecimal(const TDecimalText& Number, int Shift, bool RoundHalfEven)
+{
+    const std::size_t firstSignificant = Number.Digits.find_first_not_of('0');
+    if (firstSignificant == std::string::npos)
+        return 0;
+    const std::string digits = Number.Digits.substr(firstSignificant);
+    const long long exponent = Number.Exponent + Shift;
+    // Digits left of the decimal point once the exponent is applied.
+    const long long integerDigits = static_cast<long long>(digits.size()) + exponent;
+    if (integerDigits > 18)
+        return std::nullopt;
+    std::string integerPart;
+    std::string fraction;
+    if (exponent >= 0) {
+        integerPart = digits + std::string(static_cast<std::size_t>(exponent), '0');
+    } else if (integerDigits > 0) {
+        integerPart = digits.substr(0, static_cast<std::size_t>(integerDigits));
+        fraction = digits.substr(static_cast<std::size_t>(integerDigits));
+    } else {
+        // Nothing left of the point: the digits start -integerDigits places after it.
+        fraction = std::string(static_cast<std::size_t>(-integerDigits), '0') + digits;
+    }
+    qint64 value = 0;
+    for (char c : integerPart)
+        value = value * 10 + (c - '0');
+    if (RoundHalfEven && !fraction.empty()) {
+        const bool restNonZero = fraction.find_first_not_of('0', 1) != std::string::npos;
+        const bool up = fraction[0] > '5' || (fraction[0] == '5' && (restNonZero || value % 2 != 0));
+        if (up)
+            ++value;
+    }
+    return Number.Negative ? -value : value;
+}
+
+std::optional<TDecimalText> ParseFloatText(const QString& S)
+{
+    return scanDecimal(trimmed(S, isRuntimeBlank), false);
+}
+
+bool TryStrToFloat(const QString& S, double& Value)
+{
+    const std::optional<TDecimalText> number = ParseFloatText(S);
+    if (!number)
+        return false;
+    const std::string text =
+        (number->Negative ? "-" : "") + number->Digits + "e" + std::to_string(number->Exponent);
+    double result = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (error != std::errc() || end != text.data() + text.size())
+        return false;
+    Value = result;
+    return true;
+}
+
+bool TryStrToInt(const QString& S, qint32& Value)
+{
+    QStringView s(S);
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size())
+        return false;
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const int digit = digitValue(s[i], base);
+        if (digit < 0)
+            return false;
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFLL)
+            return false;
+    }
+    if (base == 16) {
+        // Hexadecimal fills the 32 bits, as the runtime's reader does.
+        Value = static_cast<qint32>(static_cast<quint32>(value));
+        if (negative)
+            Value = -Value;
+        return true;
+    }
+    value = negative ? -value : value;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return false;
+    Value = static_cast<qint32>(value);
+    return true;
+}
+
+qint32 VarToInteger(const std::optional<QString>& Value)
+{
+    if (!Value)
+        throw EVariantTypeCastError(castErrorText("Null", "Integer"));
+    qint32 result = 0;
+    switch (OleAut::VarI4FromStr(*Value, result)) {
+    case OleAut::TVarResult::Ok:
+        return result;
+    case OleAut::TVarResult::Overflow:
+        throw EVariantTypeCastError(castErrorText("OleStr", "Integer"));
+    case OleAut::TVarResult::TypeMismatch:
+        break;
+    }
+    if (TryStrToInt(*Value, result))
+        return result;
+    if (Value->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return 1;
+    if (Value->compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return 0;
+    throw EVariantTypeCastError(castErrorText("OleStr", "Integer"));
+}
+
+TDateTime VarToDateTime(const QString& Value)
+{
+    TDateTime result;
+    switch (OleAut::VarDateFromStr(Value, result)) {
+    case OleAut::TVarResult::Ok:
+        return result;
+    case OleAut::TVarResult::Overflow:
+        throw EVariantTypeCastError(castErrorText("OleStr", "Date"));
+    case OleAut::TVarResult::TypeMismatch:
+        break;
+    }
+    // The runtime's short-date reader comes next, but under the Japanese settings it accepts
+    // only year/month/day and month/day, which the locale reader has already refused.
+    double days = 0;
+    if (TryStrToFloat(Value, days) && days >= MinDateTimeValue && days <= MaxDateTimeValue)
+        return TDateTime(days);
+    throw EVariantTypeCastError(castErrorText("OleStr", "Date"));
+}

@@ -1,0 +1,486 @@
+#include "XmlDocument.h"
+
+#include "VariantConvert.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace {
+
+// Comments and processing instructions stay in the tree: an element whose text is mixed with
+// them has no single text node.
+constexpr unsigned ParseOptions =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
+
+QString fromUtf8(const char* text)
+{
+    return QString::fromUtf8(text, static_cast<qsizetype>(std::strlen(text)));
+}
+
+QString parseReason(pugi::xml_parse_status status)
+{
+    switch (status) {
+    case pugi::status_out_of_memory:
+        return QStringLiteral("メモリが不足しています。");
+    case pugi::status_unrecognized_tag:
+        return QStringLiteral("タグの種類を判別できません。");
+    case pugi::status_bad_pi:
+        return QStringLiteral("宣言または処理命令の形式が正しくありません。");
+    case pugi::status_bad_comment:
+        return QStringLiteral("コメントの形式が正しくありません。");
+    case pugi::status_bad_cdata:
+        return QStringLiteral("CDATA セクションの形式が正しくありません。");
+    case pugi::status_bad_doctype:
+        return QStringLiteral("文書型宣言の形式が正しくありません。");
+    case pugi::status_bad_pcdata:
+        return QStringLiteral("テキストの形式が正しくありません。");
+    case pugi::status_bad_start_element:
+        return QStringLiteral("開始タグの形式が正しくありません。");
+    case pugi::status_bad_attribute:
+        return QStringLiteral("属性の形式が正しくありません。");
+    case pugi::status_bad_end_element:
+        return QStringLiteral("終了タグの形式が正しくありません。");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("開始タグと終了タグが一致しません。");
+    case pugi::status_no_document_element:
+        return QStringLiteral("ルート要素がありません。");
+    default:
+        return QStringLiteral("XML を解析できません。");
+    }
+}
+
+// The parser's error with the line of the offending source, counted from 1, and the first 40
+// characters of that line. Offset counts bytes of the text in UTF-8.
+EDOMParseError parseError(const QString& reason, const QString& text, qsizetype offset)
+{
+    const QByteArray source = text.toUtf8();
+    offset = std::clamp<qsizetype>(offset, 0, source.size());
+    const qsizetype lineNumber = source.left(offset).count('\n') + 1;
+    const qsizetype lineStart = offset == 0 ? 0 : source.lastIndexOf('\n', offset - 1) + 1;
+    qsizetype lineEnd = source.indexOf('\n', offset);
+    if (lineEnd < 0)
+        lineEnd = source.size();
+    QString line = QString::fromUtf8(source.constData() + lineStart, lineEnd - lineStart);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    qsizetype keep = std::min<qsizetype>(line.size(), 40);
+    if (keep > 0 && keep < line.size() && line[keep - 1].isHighSurrogate())
+        --keep;
+    return EDOMParseError(QStringLiteral("%1%2%3: %4%5%6")
+                              .arg(reason, QStringLiteral("\n"), QStringLiteral("行"))
+                              .arg(lineNumber)
+                              .arg(QStringLiteral("\n"), line.left(keep)));
+}
+
+bool isBlankText(const char* text)
+{
+    for (; *text; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
+            return false;
+    }
+    return true;
+}
+
+// The parser reads fragments, so the rules of a whole document are checked here: exactly one
+// element, and no text beside it.
+void checkDocumentLevel(const pugi::xml_document& document, const QString& source)
+{
+    pugi::xml_node element;
+    for (pugi::xml_node node : document.children()) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            if (type == pugi::node_pcdata && isBlankText(node.value()))
+                continue;
+            throw parseError(QStringLiteral("ルート レベルのデータが無効です。"), source,
+                             node.offset_debug());
+        }
+        if (type != pugi::node_element)
+            continue;
+        if (element)
+            throw parseError(QStringLiteral("ルート要素が複数あります。"), source, node.offset_debug());
+        element = node;
+    }
+    if (!element)
+        throw parseError(parseReason(pugi::status_no_document_element), source, source.toUtf8().size());
+}
+
+const char* localName(const char* name)
+{
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == ':')
+            return p + 1;
+    }
+    return name;
+}
+
+// Plain decimal digits with an optional minus sign, short enough to fit 32 bits: what nearly
+// every number of a feed looks like, and read alike by every reader the conversion tries.
+bool tryPlainInteger(const char* text, qint32& value)
+{
+    const bool negative = *text == '-';
+    const char* p = negative ? text + 1 : text;
+    qint32 result = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        result = result * 10 + (*p - '0');
+    if (*p != '\0' || digits == 0 || digits > 9)
+        return false;
+    value = negative ? -result : result;
+    return true;
+}
+
+bool sameName(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The first eight bytes of a name, so that most names are turned down without reading them
+// from the parsed text.
+std::uint64_t nameKey(const char* name)
+{
+    std::uint64_t key = 0;
+    for (int i = 0; i < 8 && name[i] != '\0'; ++i)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    return key;
+}
+
+// A child matches an unprefixed name when its name or its local name equals it, that is
+// exactly when its local name does.
+bool nameMatches(const TXMLDocument::TChildElement& child, std::uint64_t key, const char* wanted)
+{
+    return child.Key == key && sameName(child.LocalName, wanted);
+}
+
+// The namespace in scope for an element: its prefix's declaration, or the nearest default one.
+QString namespaceOf(pugi::xml_node node)
+{
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    const std::string prefixed =
+        colon ? "xmlns:" + std::string(name, static_cast<std::size_t>(colon - name)) : "";
+    const char* attribute = colon ? prefixed.c_str() : "xmlns";
+    for (pugi::xml_node scope = node; scope && scope.type() == pugi::node_element; scope = scope.parent()) {
+        const pugi::xml_attribute declaration = scope.attribute(attribute);
+        if (declaration)
+            return fromUtf8(declaration.value());
+    }
+    // An undeclared prefix still marks a name of another vocabulary.
+    return colon ? fromUtf8(name).left(static_cast<qsizetype>(colon - name)) : QString();
+}
+
+// The value of the single text or character-data child; empty without children.
+QString textOf(pugi::xml_node node)
+{
+    const pugi::xml_node child = node.first_child();
+    if (!child)
+        return QString();
+    const pugi::xml_node_type type = child.type();
+    if (child.next_sibling() || (type != pugi::node_pcdata && type != pugi::node_cdata))
+        throw EXMLDocError(QStringLiteral("要素 \"%1\" に単一のテキスト ノードが含まれていません")
+                               .arg(fromUtf8(node.name())));
+    return fromUtf8(child.value());
+}
+
+void replaceText(pugi::xml_node node, const QString& value)
+{
+    while (node.first_child())
+        node.remove_child(node.first_child());
+    node.append_child(pugi::node_pcdata).set_value(value.toUtf8().constData());
+}
+
+// Items are unprefixed; they lie in the empty namespace unless a default one is in scope.
+class ItemFilter
+{
+public:
+    ItemFilter(pugi::xml_node parent, const char* tag) : FTag(tag)
+    {
+        for (pugi::xml_node scope = parent; scope && scope.type() == pugi::node_element;
+             scope = scope.parent()) {
+            if (const pugi::xml_attribute declaration = scope.attribute("xmlns")) {
+                FDefaultIsEmpty = *declaration.value() == '\0';
+                break;
+            }
+        }
+    }
+    bool operator()(const pugi::xml_node& node) const
+    {
+        if (node.type() != pugi::node_element || std::strcmp(node.name(), FTag) != 0)
+            return false;
+        const pugi::xml_attribute own = node.attribute("xmlns");
+        return own ? *own.value() == '\0' : FDefaultIsEmpty;
+    }
+
+private:
+    const char* FTag;
+    bool FDefaultIsEmpty = true;
+};
+
+} // namespace
+
+TXMLDocument::TXMLDocument() : FDocument(std::make_unique<pugi::xml_document>()) {}
+
+TXMLDocument::~TXMLDocument() = default;
+
+void TXMLDocument::LoadFromXML(const QString& XML)
+{
+    Changed();
+    FDocument->reset();
+    FSource.clear();
+    if (XML.isEmpty())
+        return;
+    // The parser rewrites the buffer as it goes, so errors quote the text instead.
+    FSource = XML.toUtf8();
+    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(
+        FSource.data(), static_cast<std::size_t>(FSource.size()), ParseOptions, pugi::encoding_utf8);
+    try {
+        if (!result)
+            throw parseError(parseReason(result.status), XML, result.offset);
+        checkDocumentLevel(*FDocument, XML);
+    } catch (...) {
+        FDocument->reset();
+        FSource.clear();
+        throw;
+    }
+}
+
+pugi::xml_node_struct* TXMLDocument::DocumentElement() const
+{
+    return FDocument->document_element().internal_object();
+}
+
+pugi::xml_node_struct* TXMLDocument::CreateDocumentElement(const char* Name)
+{
+    Changed();
+    return FDocument->append_child(Name).internal_object();
+}
+
+void TXMLDocument::ChildAppended(pugi::xml_node_struct* Parent)
+{
+    if (Parent == FChildrenOf)
+        FChildrenVersion = UINT64_MAX;
+}
+
+pugi::xml_node_struct* TXMLDocument::FindChildElement(pugi::xml_node_struct* Parent, const char* Name)
+{
+    if (Parent != FChildrenOf || FChildrenVersion != FVersion) {
+        FChildren.clear();
+        FNextChild = pugi::xml_node(Parent).first_child().internal_object();
+        FChildrenOf = Parent;
+        FChildrenVersion = FVersion;
+    }
+    const std::uint64_t key = nameKey(Name);
+    for (const TChildElement& child : FChildren) {
+        if (nameMatches(child, key, Name))
+            return child.Node;
+    }
+    while (FNextChild) {
+        const pugi::xml_node child(FNextChild);
+        FNextChild = child.next_sibling().internal_object();
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* local = localName(child.name());
+        FChildren.push_back({local, nameKey(local), child.internal_object()});
+        if (nameMatches(FChildren.back(), key, Name))
+            return FChildren.back().Node;
+    }
+    return nullptr;
+}
+
+TXMLNode::TXMLNode(std::shared_ptr<TXMLDocument> Document, pugi::xml_node_struct* Node)
+    : FDocument(Node ? std::move(Document) : nullptr), FNode(Node)
+{
+}
+
+QString TXMLNode::NodeName() const
+{
+    return fromUtf8(pugi::xml_node(FNode).name());
+}
+
+QString TXMLNode::LocalName() const
+{
+    return fromUtf8(localName(pugi::xml_node(FNode).name()));
+}
+
+QString TXMLNode::NamespaceURI() const
+{
+    return FNode ? namespaceOf(pugi::xml_node(FNode)) : QString();
+}
+
+QString TXMLNode::Text() const
+{
+    return textOf(pugi::xml_node(FNode));
+}
+
+void TXMLNode::SetText(const QString& Value)
+{
+    Changed();
+    replaceText(pugi::xml_node(FNode), Value);
+}
+
+QString TXMLNode::GetAttribute(const char* Name) const
+{
+    return fromUtf8(pugi::xml_node(FNode).attribute(Name).value());
+}
+
+void TXMLNode::SetAttribute(const char* Name, const QString& Value)
+{
+    Changed();
+    pugi::xml_node node(FNode);
+    pugi::xml_attribute attribute = node.attribute(Name);
+    if (!attribute)
+        attribute = node.append_attribute(Name);
+    attribute.set_value(Value.toUtf8().constData());
+}
+
+pugi::xml_node_struct* TXMLNode::FindChild(const char* Name) const
+{
+    return FDocument ? FDocument->FindChildElement(FNode, Name) : nullptr;
+}
+
+pugi::xml_node_struct* TXMLNode::FindOrCreateChild(const char* Name) const
+{
+    if (pugi::xml_node_struct* child = FindChild(Name))
+        return child;
+    // Reading a feed without guids makes one per item; that must not make the item list look
+    // anew each time.
+    pugi::xml_node_struct* child = pugi::xml_node(FNode).append_child(Name).internal_object();
+    if (FDocument)
+        FDocument->ChildAppended(FNode);
+    return child;
+}
+
+QString TXMLNode::ChildText(const char* Name) const
+{
+    pugi::xml_node_struct* child = FindChild(Name);
+    return child ? textOf(pugi::xml_node(child)) : QString();
+}
+
+qint32 TXMLNode::ChildInteger(const char* Name) const
+{
+    if (pugi::xml_node_struct* child = FindChild(Name)) {
+        const pugi::xml_node text = pugi::xml_node(child).first_child();
+        qint32 value = 0;
+        if (text.type() == pugi::node_pcdata && !text.next_sibling() && tryPlainInteger(text.value(), value))
+            return value;
+    }
+    const QString text = ChildText(Name);
+    return VarToInteger(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}
+
+void TXMLNode::SetChildText(const char* Name, const QString& Value)
+{
+    pugi::xml_node child(FindOrCreateChild(Name));
+    Changed();
+    replaceText(child, Value);
+}
+
+void TXMLNode::SetChildInteger(const char* Name, qint32 Value)
+{
+    SetChildText(Name, QString::number(Value));
+}
+
+bool TXMLNode::InEmptyNamespace(pugi::xml_node_struct* Child)
+{
+    // The parent is bound, so the default namespace in its scope is empty: only a prefix or a
+    // default declaration of the child's own can move the child elsewhere.
+    const pugi::xml_node child(Child);
+    if (std::strchr(child.name(), ':'))
+        return false;
+    const pugi::xml_attribute declaration = child.attribute("xmlns");
+    return !declaration || *declaration.value() == '\0';
+}
+
+void TXMLNode::Changed() const
+{
+    if (FDocument)
+        FDocument->Changed();
+}
+
+TXMLNodeCollection::TXMLNodeCollection(std::shared_ptr<TXMLDocument> Document, pugi::xml_node_struct* Parent,
+                                       const char* ItemTag)
+    : TXMLNode(std::move(Document), Parent), FItemTag(ItemTag)
+{
+}
+
+const std::vector<pugi::xml_node_struct*>& TXMLNodeCollection::Items() const
+{
+    if (IsEmpty())
+        return FIndex->Items;
+    const pugi::xml_node parent(Handle());
+    pugi::xml_node_struct* lastChild = parent.last_child().internal_object();
+    if (FIndex->Version == Document()->Version() && FIndex->LastChild == lastChild)
+        return FIndex->Items;
+    FIndex->Items.clear();
+    const ItemFilter isItem(parent, FItemTag);
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (isItem(child))
+            FIndex->Items.push_back(child.internal_object());
+    }
+    FIndex->Version = Document()->Version();
+    FIndex->LastChild = lastChild;
+    return FIndex->Items;
+}
+
+int TXMLNodeCollection::Count() const
+{
+    return static_cast<int>(Items().size());
+}
+
+pugi::xml_node_struct* TXMLNodeCollection::ItemAt(int Index) const
+{
+    const std::vector<pugi::xml_node_struct*>& items = Items();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= items.size())
+        throw EListError(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(Index));
+    return items[static_cast<std::size_t>(Index)];
+}
+
+TXMLNode TXMLNodeCollection::Nodes(int Index) const
+{
+    return TXMLNode(Document(), ItemAt(Index));
+}
+
+void TXMLNodeCollection::Clear()
+{
+    while (Count() > 0)
+        Delete(0);
+}
+
+void TXMLNodeCollection::Delete(int Index)
+{
+    pugi::xml_node_struct* item = ItemAt(Index);
+    Changed();
+    pugi::xml_node(Handle()).remove_child(pugi::xml_node(item));
+}
+
+int TXMLNodeCollection::Remove(const TXMLNode& Node)
+{
+    const std::vector<pugi::xml_node_struct*>& items = Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == Node.Handle()) {
+            Delete(static_cast<int>(i));
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+pugi::xml_node_struct* TXMLNodeCollection::InsertItem(int Index)
+{
+    pugi::xml_node parent(Handle());
+    if (!parent)
+        return nullptr;
+    if (Index == -1 || Index == Count()) {
+        pugi::xml_node_struct* item = parent.append_child(FItemTag).internal_object();
+        Document()->ChildAppended(Handle());
+        return item;
+    }
+    pugi::xml_node before(ItemAt(Index));
+    Changed();
+    return parent.insert_child_before(FItemTag, before).internal_object();
+}

@@ -1,9 +1,11 @@
+#include "Exceptions.h"
+#include "TApplication.h"
 #include "UnitDataModule.h"
+#include "UnitFormMain.h"
 
-#include <QApplication>
-#include <QMainWindow>
 #include <QMetaObject>
 #include <csignal>
+#include <exception>
 #include <memory>
 #include <pthread.h>
 #include <thread>
@@ -31,21 +33,32 @@ void routeTerminationSignals()
     }).detach();
 }
 
+void run()
+{
+    // The window is made first, but goes first too: its grid query lives on the module's connection.
+    std::unique_ptr<TDataModule1> dataModule;
+    auto window = std::make_unique<TFormMain>();
+    dataModule = std::make_unique<TDataModule1>();
+    DataModule1 = dataModule.get();
+    window->show();
+    QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     routeTerminationSignals();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ravelstone"));
-    QApplication::setOrganizationName(QStringLiteral("Colvermoor.co.ltd"));
-
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    auto dataModule = std::make_unique<TDataModule1>();
-    DataModule1 = dataModule.get();
-    window.show();
-    const int rc = app.exec();
+    TApplication::AllowBrowserAsRoot();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Ravelstone"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Colvermoor.co.ltd"));
+    try {
+        run();
+    } catch (...) {
+        TApplication::HandleException();
+    }
     DataModule1 = nullptr;
-    return rc;
+    return 0;
 }

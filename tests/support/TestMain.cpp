@@ -20,8 +20,13 @@ int main(int argc, char** argv)
 
     QTemporaryDir lockDir(QDir::tempPath() + QStringLiteral("/ravel-test-lock-XXXXXX"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Tests never need a display; the browser view's sandbox refuses to start as root.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
 
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("Ravelstone"));

@@ -1,0 +1,36 @@
+#pragma once
+// The application object: its title and help file, and the one place where an error that no
+// handler caught is shown to the user instead of ending the program.
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+
+    // Every event goes through here, so an exception leaving a handler ends in the error box
+    // and the event loop goes on.
+    bool notify(QObject* Receiver, QEvent* Event) override;
+
+    // The application title: first half of the window title and the documents sub-folder.
+    static QString Title();
+    static void SetTitle(const QString& Title);
+
+    // The help file; the main window sets it.
+    static QString HelpFile;
+
+    // The message an error box shows: the text of our own exceptions, nothing for anything else.
+    static QString ExceptionMessage(const std::exception_ptr& Error);
+    // The application's error box over the active window.
+    static void ShowException(const QString& Message);
+    // Shows the error being handled (call from inside a catch block).
+    static void HandleException();
+
+    // The browser engine refuses to start its sandbox as root; this lets it run without one there.
+    // Call before the first browser view is made.
+    static void AllowBrowserAsRoot();
+};

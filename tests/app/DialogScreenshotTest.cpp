@@ -1,0 +1,79 @@
+// Renders the dialogs under the offscreen platform into PNG files beside the test program, so that
+// their layout and Japanese captions can be looked at without a display.
+#include "DialogTestSupport.h"
+#include "UnitFormConfigShop.h"
+#include "UnitFormConfigShops.h"
+#include "UnitFormStartupDialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class DialogScreenshotTest : public DialogDbTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogDbTest::SetUp();
+        CreateDatabaseAt(TempPath(u"shots.RVDB"_s), 6);
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+    }
+    static QString Folder() { return QCoreApplication::applicationDirPath() + u"/screenshots"_s; }
+
+    // Writes the widget's picture and checks that it holds more than a blank face.
+    void Shoot(QWidget& widget, const QString& name)
+    {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, 10000));
+        const QImage image = widget.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        const QString path = Folder() + u'/' + name;
+        ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+        EXPECT_GT(image.width(), 300);
+        EXPECT_GT(image.height(), 200);
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 8; y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GE(colours.size(), 8) << "the picture is blank";
+    }
+};
+
+TEST_F(DialogScreenshotTest, AJapaneseFontIsInstalled)
+{
+    EXPECT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        << "without a Japanese font the captions show as boxes";
+}
+
+TEST_F(DialogScreenshotTest, ShopDialog)
+{
+    const int id = AddShop(u"ravel-shop"_s, 10);
+    TFormConfigShop dialog(nullptr, id);
+    dialog.EditFtpPassword->setText(u"secret"_s);
+    Shoot(dialog, u"shop-dialog.png"_s);
+}
+
+TEST_F(DialogScreenshotTest, ShopList)
+{
+    AddShop(u"ravel-shop"_s, 10);
+    AddShop(u"second-shop"_s, 3);
+    TFormConfigShops list;
+    Shoot(list, u"shop-list.png"_s);
+}
+
+TEST_F(DialogScreenshotTest, StartupDialog)
+{
+    TFormStartupDialog dialog;
+    Shoot(dialog, u"startup-dialog.png"_s);
+}
+
+} // namespace

@@ -28,6 +28,10 @@ TDateTime weeklyBaseOnSameDay(TDateTime updatedAt, int hour, int minute)
 
 TDateTime weeklyBase(TDateTime updatedAt, int weekday, int hour, int minute)
 {
+    // A schedule without a weekday runs on Sundays, and a Sunday fetch must then count as that
+    // week's fetch: taken as weekday 0, every tick after the set time on a Sunday would be due.
+    if (weekday == 0)
+        weekday = 7;
     const int updatedWeekday = DayOfTheWeek(updatedAt);
     if (updatedWeekday < weekday)
         return IncDay(updatedAt, weekday - updatedWeekday);

@@ -16,7 +16,7 @@ struct TTimerSchedule
     enum : int { EveryMinutes = 0, Hourly = 1, Daily = 2, Weekly = 3 };
 
     int ScheduleTypeId = EveryMinutes;
-    int DateNameId = 0; // weekday, 1 Monday to 7 Sunday; 0 none
+    int DateNameId = 0; // weekday, 1 Monday to 7 Sunday; 0 none, due as Sunday
     int TimerHour = 0;
     int TimerMinute = 0; // for EveryMinutes the interval
     TDateTime UpdatedAt = NeverFetched();

@@ -182,23 +182,6 @@ std::optional<QString> IcuCodePageToCharset(TCodePage::Code codePage)
     return std::nullopt;
 }
 
-bool IsAsciiWordChar(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-}
-
-bool ContainsWord(const QString& text, const QString& word)
-{
-    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
-        const qsizetype end = at + word.size();
-        const bool freeBefore = at == 0 || !IsAsciiWordChar(text[at - 1]);
-        const bool freeAfter = end == text.size() || !IsAsciiWordChar(text[end]);
-        if (freeBefore && freeAfter)
-            return true;
-    }
-    return false;
-}
-
 bool HasConverter(TCodePage::Code codePage)
 {
     switch (codePage) {
@@ -248,14 +231,14 @@ TCodePage::Code TCodePage::GetCodePage(const QString& CodeName) const
 
 TCodePage::Code TCodePage::GetCodePageFromString(const QString& Text)
 {
-    // The longest alias wins, so that SHIFT_JIS is not read as its tail JIS, and an alias counts
-    // only where it does not run on into a Latin letter or digit (no US inside STATUS).
+    // An alias counts wherever it occurs in the text. The longest one wins, so that SHIFT_JIS is
+    // not read as the JIS at its end (nor UNICODE-1-1-UTF-8 as its CODE).
     const QString text = AsciiUpper(Text);
     Code result = NotFound;
     qsizetype longest = 0;
     for (const TAliasList& entry : GetInstance().FCodePages) {
         for (const QString& alias : entry.second) {
-            if (alias.size() > longest && ContainsWord(text, alias)) {
+            if (alias.size() > longest && text.contains(alias)) {
                 longest = alias.size();
                 result = Code(entry.first.toUInt());
             }

@@ -29,7 +29,7 @@ public:
 
     // The code page whose alias list holds CodeName (case ignored), else CharsetToCodePage.
     Code GetCodePage(const QString& CodeName) const;
-    // The code page of the longest alias that stands as a word inside Text (on equal length the
+    // The code page of the longest alias that occurs anywhere inside Text (on equal length the
     // first in table order); NotFound when none does.
     static Code GetCodePageFromString(const QString& Text);
     // The internet-encoding code page of a charset name ("euc-jp" gives 51932).

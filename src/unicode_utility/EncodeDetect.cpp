@@ -179,6 +179,21 @@ bool HasPrefix(QByteArrayView data, std::initializer_list<quint8> prefix)
     return true;
 }
 
+// Count bytes, or fewer when the device runs dry; a device may hand them out in pieces.
+QByteArray readUpTo(QIODevice& stream, qint64 count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 total = 0;
+    while (total < count) {
+        const qint64 got = stream.read(bytes.data() + total, count - total);
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    bytes.truncate(total);
+    return bytes;
+}
+
 } // namespace
 
 TBOMType BOMCheck(QByteArrayView Data, TIgnoreEncodes Ignore)
@@ -315,10 +330,19 @@ int CheckEncoding(QIODevice& Stream, qint32 Count, TIgnoreEncodes Ignore)
     const qint64 size = Stream.size();
     if (size <= 0)
         return edNone;
-    Stream.seek(0);
     const qint64 count =
         (Count > 0 && Count <= size) ? Count : qMin<qint64>(size, std::numeric_limits<qint32>::max());
-    const QByteArray bytes = Stream.read(count);
+    // A sequential device cannot go back: it is looked at where it stands, inside a read
+    // transaction whose rollback leaves its bytes for the reader that comes after detection.
+    const bool sequential = Stream.isSequential();
+    const bool ownTransaction = sequential && !Stream.isTransactionStarted();
+    if (ownTransaction)
+        Stream.startTransaction();
+    if (!sequential)
+        Stream.seek(0);
+    const QByteArray bytes = readUpTo(Stream, count);
+    if (ownTransaction)
+        Stream.rollbackTransaction();
     if (bytes.size() != count)
         throw EStreamError(QStringLiteral("ストリームの読み込みエラー"));
     return CheckEncoding(QByteArrayView(bytes), Ignore);

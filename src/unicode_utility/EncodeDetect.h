@@ -69,9 +69,10 @@ private:
 // The result code (edNone .. edUTF7) of the bytes; edNone for empty data and plain ASCII.
 int CheckEncoding(QByteArrayView Data, TIgnoreEncodes Ignore = {});
 // Reads from the start of Stream Count bytes (the whole stream when Count is 0 or less, or larger
-// than the stream) and detects them; the stream is left after the bytes read. An empty stream
-// gives edNone without reading. Throws EStreamError when the stream yields fewer bytes than its
-// size promised.
+// than the stream) and detects them; the stream is left after the bytes read. A sequential device
+// is looked at from where it stands and keeps its bytes (a rolled-back read transaction). An empty
+// stream gives edNone without reading. Throws EStreamError when the stream yields fewer bytes
+// than its size promised.
 int CheckEncoding(QIODevice& Stream, qint32 Count, TIgnoreEncodes Ignore = {});
 
 TBOMType BOMCheck(QByteArrayView Data, TIgnoreEncodes Ignore = {});

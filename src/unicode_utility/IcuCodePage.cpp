@@ -1,8 +1,11 @@
 #include "IcuCodePage.h"
 
+#include "UnitMap.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -19,6 +22,71 @@ constexpr const char* EucJpName = "euc-jp-2007";
 // writing uses plain ISO-2022-JP, which turns half-width katakana into full-width ones.
 constexpr const char* Iso2022JpReadName = "ISO_2022,locale=ja,version=3";
 constexpr const char* Iso2022JpWriteName = "ISO_2022,locale=ja,version=0";
+
+bool isIso2022Jp(quint32 codePage)
+{
+    return codePage == 50220 || codePage == 50221 || codePage == 50222;
+}
+
+using UnitPairs = std::vector<std::pair<char16_t, char16_t>>;
+
+// ICU's tables for Shift-JIS and the IBM PC code pages keep IBM's control layout: byte 1A is
+// U+001C, 1C is U+007F and 7F is U+001A. Windows maps the three bytes to themselves. Decoding
+// turns ICU's reading back ...
+const UnitPairs IbmControlsIn = {{0x001C, 0x001A}, {0x007F, 0x001C}, {0x001A, 0x007F}};
+// ... and encoding hands ICU the unit that it writes as the wanted byte.
+const UnitPairs IbmControlsOut = {{0x001A, 0x001C}, {0x001C, 0x007F}, {0x007F, 0x001A}};
+
+bool hasIbmControlLayout(quint32 codePage)
+{
+    switch (codePage) {
+    case 932:
+    case 437:
+    case 850:
+    case 852:
+    case 866:
+        return true;
+    default:
+        return false;
+    }
+}
+// Windows' best fit for the Latin-1 signs that the Japanese tables hold only in full width;
+// ICU's tables have no fallback for them and would write "?".
+const UnitPairs FullWidthSignsBestFit = {{0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+
+TUnitMap unitMapOf(const UnitPairs& pairs)
+{
+    TUnitMap map;
+    for (const auto& [from, to] : pairs)
+        map.SetReplacement(from, to);
+    map.UseRangeFilter();
+    return map;
+}
+
+// The map of EncodeCorrections; nullptr when the code page needs none.
+const TUnitMap* encodeCorrectionMap(quint32 codePage)
+{
+    if (codePage == 932) {
+        static const TUnitMap shiftJis = unitMapOf(IcuCodePage::EncodeCorrections(932));
+        return &shiftJis;
+    }
+    if (hasIbmControlLayout(codePage)) {
+        static const TUnitMap ibm = unitMapOf(IbmControlsOut);
+        return &ibm;
+    }
+    if (isIso2022Jp(codePage)) {
+        static const TUnitMap iso2022Jp = unitMapOf(IcuCodePage::EncodeCorrections(50220));
+        return &iso2022Jp;
+    }
+    return nullptr;
+}
+
+// Replaces in place what the map marks.
+void replaceUnits(char16_t* s, qsizetype n, const TUnitMap& map)
+{
+    for (qsizetype i = map.FindMarked(s, 0, n); i < n; i = map.FindMarked(s, i + 1, n))
+        s[i] = map.Replaced(s[i]);
+}
 
 QByteArray converterName(quint32 codePage, Direction direction)
 {
@@ -144,31 +212,98 @@ std::optional<QString> IcuCodePage::Decode(quint32 CodePage, QByteArrayView Byte
         if (U_FAILURE(err))
             return std::nullopt;
         out.resize(length);
+        if (hasIbmControlLayout(CodePage)) {
+            static const TUnitMap controls = unitMapOf(IbmControlsIn);
+            replaceUnits(reinterpret_cast<char16_t*>(out.data()), out.size(), controls);
+        }
         return out;
     }
 }
 
 std::optional<QByteArray> IcuCodePage::Encode(quint32 CodePage, QStringView Text)
 {
-    UConverter* converter = converterFor(CodePage, Direction::FromUnicode);
-    if (!converter || Text.size() > MaxIcuLength)
+    Writer writer(CodePage, Text.size());
+    if (!writer.IsValid())
         return std::nullopt;
     if (Text.isEmpty())
         return QByteArray();
-    QByteArray out(Text.size() * 2 + 16, Qt::Uninitialized);
+    const TUnitMap* corrections = encodeCorrectionMap(CodePage);
+    const auto* units = reinterpret_cast<const char16_t*>(Text.utf16());
+    if (!corrections || corrections->FindMarked(units, 0, Text.size()) == Text.size()) {
+        writer.Write(Text);
+        return writer.Finish();
+    }
+    QString copy = Text.toString();
+    replaceUnits(reinterpret_cast<char16_t*>(copy.data()), copy.size(), *corrections);
+    writer.Write(copy);
+    return writer.Finish();
+}
+
+std::vector<std::pair<char16_t, char16_t>> IcuCodePage::EncodeCorrections(quint32 CodePage)
+{
+    if (CodePage == 932) {
+        UnitPairs pairs = IbmControlsOut;
+        pairs.insert(pairs.end(), FullWidthSignsBestFit.begin(), FullWidthSignsBestFit.end());
+        return pairs;
+    }
+    if (hasIbmControlLayout(CodePage))
+        return IbmControlsOut;
+    if (isIso2022Jp(CodePage))
+        return FullWidthSignsBestFit;
+    return {};
+}
+
+IcuCodePage::Writer::Writer(quint32 CodePage, qsizetype MaxUnits)
+{
+    UConverter* converter = converterFor(CodePage, Direction::FromUnicode);
+    if (!converter || MaxUnits > MaxIcuLength)
+        return;
+    // Room for the worst case, so that ICU never runs out of it; the pages that stay unused are
+    // never touched, and Finish gives the rest back.
+    const qint64 capacity = qint64(MaxUnits + 10) * ucnv_getMaxCharSize(converter);
+    if (capacity > std::numeric_limits<int32_t>::max())
+        return;
+    ucnv_resetFromUnicode(converter);
+    FConverter = converter;
+    FBytes = QByteArray(capacity, Qt::Uninitialized);
+}
+
+void IcuCodePage::Writer::Write(QStringView Piece)
+{
+    if (FConverter && !Piece.isEmpty())
+        Convert(Piece.utf16(), Piece.utf16() + Piece.size(), false);
+}
+
+std::optional<QByteArray> IcuCodePage::Writer::Finish()
+{
+    if (!FConverter)
+        return std::nullopt;
+    const char16_t nothing = 0;
+    Convert(&nothing, &nothing, true); // writes what the converter holds back (ISO-2022-JP's ESC ( B)
+    FConverter = nullptr;
+    if (FFailed)
+        return std::nullopt;
+    FBytes.truncate(FWritten);
+    FBytes.squeeze();
+    return std::move(FBytes);
+}
+
+void IcuCodePage::Writer::Convert(const char16_t* Source, const char16_t* SourceEnd, bool Flush)
+{
+    auto* source = reinterpret_cast<const UChar*>(Source);
     for (;;) {
         UErrorCode err = U_ZERO_ERROR;
-        const int32_t length =
-            ucnv_fromUChars(converter, out.data(), int32_t(out.size()),
-                            reinterpret_cast<const UChar*>(Text.utf16()), int32_t(Text.size()), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(length);
+        char* target = FBytes.data() + FWritten;
+        ucnv_fromUnicode(FConverter, &target, FBytes.data() + FBytes.size(), &source,
+                         reinterpret_cast<const UChar*>(SourceEnd), nullptr, Flush, &err);
+        FWritten = target - FBytes.data();
+        if (err == U_BUFFER_OVERFLOW_ERROR) { // not expected with the worst case reserved
+            FBytes.resize(FBytes.size() * 2);
             continue;
         }
         if (U_FAILURE(err))
-            return std::nullopt;
-        out.resize(length);
-        return out;
+            FFailed = true;
+        return;
     }
 }
 

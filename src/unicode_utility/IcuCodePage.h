@@ -7,6 +7,10 @@
 #include <QStringView>
 #include <bitset>
 #include <optional>
+#include <utility>
+#include <vector>
+
+struct UConverter;
 
 class IcuCodePage
 {
@@ -19,6 +23,31 @@ public:
     // A character the code page cannot hold becomes one "?" byte, also when it lies outside the
     // BMP (its surrogate pair gives one "?"). nullopt when the code page is not supported.
     static std::optional<QByteArray> Encode(quint32 CodePage, QStringView Text);
+    // The units Encode replaces before ICU sees them, so that the bytes agree with Windows.
+    static std::vector<std::pair<char16_t, char16_t>> EncodeCorrections(quint32 CodePage);
+
+    // Encodes text handed over piece by piece, for a caller that prepares the text on the way
+    // and has applied EncodeCorrections itself. It uses the thread's converter for the code page:
+    // one Writer per code page and thread at a time.
+    class Writer
+    {
+    public:
+        // MaxUnits: how many UTF-16 units all pieces together hold at most.
+        Writer(quint32 CodePage, qsizetype MaxUnits);
+        bool IsValid() const { return FConverter != nullptr; }
+        void Write(QStringView Piece);
+        // The bytes written; nullopt when the converter failed.
+        std::optional<QByteArray> Finish();
+
+    private:
+        void Convert(const char16_t* Source, const char16_t* SourceEnd, bool Flush);
+
+        UConverter* FConverter = nullptr;
+        QByteArray FBytes;
+        qsizetype FWritten = 0;
+        bool FFailed = false;
+    };
+
     // The bytes that begin a multi-byte character; empty for stateful and single-byte code pages.
     static std::bitset<256> LeadBytes(quint32 CodePage);
 };

@@ -1,6 +1,7 @@
 #include "MbcsUtils.h"
 
 #include "IcuCodePage.h"
+#include "UnitMap.h"
 #include "UtfCodec.h"
 
 #include <unicode/uchar.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -108,6 +110,17 @@ std::optional<QString> composeCombiningMarks(QStringView text)
     return out;
 }
 
+// The slow way for Shift-JIS text that holds combining marks: cut at U+0000, compose, encode.
+std::optional<QByteArray> encodeComposed(const QString& S, quint32 codePage)
+{
+    QStringView text(S);
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text = text.left(nul);
+    const std::optional<QString> composed = composeCombiningMarks(text);
+    return IcuCodePage::Encode(codePage, composed ? QStringView(*composed) : text);
+}
+
 struct CodePair
 {
     quint32 From;
@@ -169,14 +182,14 @@ constexpr CodePair JisX0208ToJisX0213Pairs[] = {
     {0x53F1, 0x20B9F},
 };
 
-constexpr FixTable JisX0208ToUnicode(JisX0208ToUnicodePairs);
 constexpr FixTable UnicodeToJisX0208(UnicodeToJisX0208Pairs);
 constexpr FixTable UnicodeToCp932(UnicodeToCp932Pairs);
 constexpr FixTable JisX0213ToJisX0208(JisX0213ToJisX0208Pairs);
 constexpr FixTable JisX0208ToJisX0213(JisX0208ToJisX0213Pairs);
 
-// Copies S only when one of its units changes.
-template <typename Map> QString mapUnits(const QString& S, const Map& map)
+// Copies S only when one of its units changes and S shares its data; a string of its own is
+// changed in place.
+template <typename Map> QString mapUnits(QString S, const Map& map)
 {
     const auto* s = reinterpret_cast<const char16_t*>(S.utf16());
     const qsizetype n = S.size();
@@ -185,11 +198,10 @@ template <typename Map> QString mapUnits(const QString& S, const Map& map)
         ++i;
     if (i == n)
         return S;
-    QString out = S;
-    auto* p = reinterpret_cast<char16_t*>(out.data());
+    auto* p = reinterpret_cast<char16_t*>(S.data());
     for (; i < n; ++i)
         p[i] = char16_t(map(p[i]));
-    return out;
+    return S;
 }
 
 // True when the trip over UCS-4 below would change S.
@@ -227,6 +239,224 @@ template <typename Map> QString mapCodePoints(const QString& S, const Map& map)
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
         points[i] = map(points[i]);
     return UTF32ToUTF16(points);
+}
+
+template <std::size_t N> void setReplacements(TUnitMap& map, const CodePair (&pairs)[N])
+{
+    for (const CodePair& pair : pairs)
+        map.SetReplacement(char16_t(pair.From), char16_t(pair.To));
+}
+
+// The decoding fix as a unit map: the fix walks the decoder's output at table speed.
+const TUnitMap& jisX0208ToUnicodeMap()
+{
+    static const TUnitMap map = [] {
+        TUnitMap m;
+        setReplacements(m, JisX0208ToUnicodePairs);
+        m.UseRangeFilter();
+        return m;
+    }();
+    return map;
+}
+
+// Everything UTF16ToAnsi does to the text before the converter sees it, as one table: the end at
+// U+0000, the encoding fix (its unit table, then the JIS X 0213 ideographs, with unpaired
+// surrogates dropped as the fix drops them), the converter's corrections, and for Shift-JIS the
+// combining marks that must be composed first.
+class EncodePlan
+{
+public:
+    EncodePlan(quint32 codePage, TMappingFixOut fix) : FFix(fix)
+    {
+        std::vector<char16_t> touched;
+        const auto collect = [&touched](const auto& pairs) {
+            for (const CodePair& pair : pairs) {
+                if (pair.From < 0x10000)
+                    touched.push_back(char16_t(pair.From));
+            }
+        };
+        if (fix != TMappingFixOut::None) {
+            collect(fix == TMappingFixOut::CP932 ? std::span<const CodePair>(UnicodeToCp932Pairs)
+                                                 : std::span<const CodePair>(UnicodeToJisX0208Pairs));
+            collect(JisX0213ToJisX0208Pairs);
+        }
+        const auto corrections = IcuCodePage::EncodeCorrections(codePage);
+        for (const auto& pair : corrections)
+            touched.push_back(pair.first);
+        for (char16_t c : touched)
+            FUnits.SetReplacement(c, correct(corrections, char16_t(MapCodePoint(fixUnit(c)))));
+        if (codePage == 932) {
+            for (char32_t c = 0x300; c < 0x10000; ++c) {
+                if (isCombiningMark(char16_t(c)))
+                    FUnits.Set(char16_t(c), TUnitMap::CombiningMark);
+            }
+        }
+        if (fix != TMappingFixOut::None) {
+            for (char16_t c = 0xD800; c <= 0xDFFF; ++c)
+                FUnits.Set(c, TUnitMap::Surrogate);
+        }
+        FUnits.Set(0, TUnitMap::End);
+    }
+
+    const TUnitMap& Units() const { return FUnits; }
+
+    // The JIS X 0213 fix for a code point (the fix's second step); the code point itself when
+    // no fix applies.
+    quint32 MapCodePoint(quint32 c) const { return FFix == TMappingFixOut::None ? c : JisX0213ToJisX0208(c); }
+
+private:
+    quint32 fixUnit(char16_t c) const
+    {
+        switch (FFix) {
+        case TMappingFixOut::CP932:
+            return UnicodeToCp932(c);
+        case TMappingFixOut::JISX0208:
+            return UnicodeToJisX0208(c);
+        default:
+            return c;
+        }
+    }
+
+    static char16_t correct(const std::vector<std::pair<char16_t, char16_t>>& corrections, char16_t c)
+    {
+        for (const auto& pair : corrections) {
+            if (pair.first == c)
+                return pair.second;
+        }
+        return c;
+    }
+
+    TMappingFixOut FFix;
+    TUnitMap FUnits;
+};
+
+template <quint32 CodePage, TMappingFixOut Fix> const EncodePlan& encodePlanOf()
+{
+    static const EncodePlan plan(CodePage, Fix);
+    return plan;
+}
+
+// Code pages with the same corrections share a plan.
+template <TMappingFixOut Fix> const EncodePlan& encodePlanFor(quint32 codePage)
+{
+    switch (codePage) {
+    case 932:
+        return encodePlanOf<932, Fix>();
+    case 437:
+    case 850:
+    case 852:
+    case 866:
+        return encodePlanOf<437, Fix>();
+    case 50220:
+    case 50221:
+    case 50222:
+        return encodePlanOf<50220, Fix>();
+    default:
+        return encodePlanOf<0, Fix>();
+    }
+}
+
+const EncodePlan& encodePlanFor(quint32 codePage, TMappingFixOut fix)
+{
+    switch (fix) {
+    case TMappingFixOut::CP932:
+        return encodePlanFor<TMappingFixOut::CP932>(codePage);
+    case TMappingFixOut::JISX0208:
+        return encodePlanFor<TMappingFixOut::JISX0208>(codePage);
+    default:
+        return encodePlanFor<TMappingFixOut::None>(codePage);
+    }
+}
+
+struct FusedResult
+{
+    std::optional<QByteArray> Bytes;
+    bool NeedsComposition = false;
+};
+
+// UTF16ToAnsi's walk for the code pages ICU converts. The text is read once: clean runs are
+// copied into a buffer that stays in the cache, replaced units are written there, and the
+// converter takes the buffer a few thousand units at a time (every call costs some setup, so
+// handing it each run on its own would cost more than the copy).
+FusedResult encodeFused(QStringView text, quint32 codePage, const EncodePlan& plan)
+{
+    FusedResult result;
+    IcuCodePage::Writer writer(codePage, text.size());
+    if (!writer.IsValid())
+        return result;
+    const TUnitMap& units = plan.Units();
+    const char16_t* s = text.utf16();
+    qsizetype n = text.size();
+    std::array<char16_t, 4096> buffer;
+    const qsizetype capacity = qsizetype(buffer.size());
+    qsizetype used = 0;
+    const auto flush = [&] {
+        writer.Write(QStringView(buffer.data(), used));
+        used = 0;
+    };
+    qsizetype pos = 0;
+    while (pos < n) {
+        const qsizetype marked = units.FindMarked(s, pos, n);
+        const qsizetype run = marked - pos;
+        if (run >= capacity) { // too long for the buffer: straight from the text
+            flush();
+            writer.Write(QStringView(s + pos, run));
+        } else if (run > 0) {
+            if (used + run > capacity)
+                flush();
+            std::copy(s + pos, s + marked, buffer.data() + used);
+            used += run;
+        }
+        pos = marked;
+        if (pos == n)
+            break;
+        if (used + 2 > capacity)
+            flush();
+        const char16_t c = s[pos];
+        switch (units.At(c)) {
+        case TUnitMap::Replace:
+            buffer[used++] = units.Replaced(c);
+            ++pos;
+            break;
+        case TUnitMap::Surrogate:
+            if (QChar::isHighSurrogate(c) && pos + 1 < n && QChar::isLowSurrogate(s[pos + 1])) {
+                const quint32 mapped = plan.MapCodePoint(QChar::surrogateToUcs4(c, s[pos + 1]));
+                if (mapped < 0x10000) {
+                    buffer[used++] = units.At(char16_t(mapped)) == TUnitMap::Replace
+                                         ? units.Replaced(char16_t(mapped))
+                                         : char16_t(mapped);
+                } else {
+                    buffer[used++] = c;
+                    buffer[used++] = s[pos + 1];
+                }
+                pos += 2;
+            } else {
+                ++pos; // unpaired: dropped, as the fix's trip over UCS-4 drops it
+            }
+            break;
+        case TUnitMap::CombiningMark:
+            result.NeedsComposition = true;
+            return result;
+        default: // U+0000 ends the text
+            n = pos;
+            break;
+        }
+    }
+    flush();
+    result.Bytes = writer.Finish();
+    return result;
+}
+
+QString applyFixOut(const QString& S, TMappingFixOut fix)
+{
+    switch (fix) {
+    case TMappingFixOut::CP932:
+        return MbcsMappingFix_UnicodeToCP932(S);
+    case TMappingFixOut::JISX0208:
+        return MbcsMappingFix_UnicodeToJISX0208(S);
+    default:
+        return S;
+    }
 }
 
 const UNormalizer2* normalizerFor(TNORM_FORM form, UErrorCode* err)
@@ -281,22 +511,33 @@ RawByteString AnsiToUTF8(const RawByteString& S, quint32 CodePage)
 
 RawByteString UTF16ToAnsi(const QString& S, quint32 CodePage)
 {
+    return UTF16ToAnsi(S, CodePage, TMappingFixOut::None);
+}
+
+RawByteString UTF16ToAnsi(const QString& S, quint32 CodePage, TMappingFixOut Fix)
+{
     // Tagged with the code page written, not the process default: a later decode of the result
     // must read it back in that code page.
     const quint32 codePage = CodePage == 0 ? DefaultAnsiCodePage : CodePage;
-    QStringView text(S);
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.left(nul);
-    if (text.isEmpty())
+    const quint32 resolved = resolveSystemCodePage(codePage);
+    if (S.isEmpty())
         return RawByteString();
-    const std::optional<QString> composed =
-        resolveSystemCodePage(codePage) == 932 ? composeCombiningMarks(text) : std::nullopt;
-    const std::optional<QByteArray> bytes =
-        platformEncode(codePage, composed ? QStringView(*composed) : text);
-    if (!bytes)
+    std::optional<QByteArray> bytes;
+    if (IcuCodePage::IsSupported(resolved)) {
+        FusedResult fused = encodeFused(S, resolved, encodePlanFor(resolved, Fix));
+        if (fused.NeedsComposition)
+            bytes = encodeComposed(applyFixOut(S, Fix), resolved);
+        else
+            bytes = std::move(fused.Bytes);
+    } else {
+        const QString fixed = applyFixOut(S, Fix);
+        QStringView text(fixed);
+        const qsizetype nul = text.indexOf(QChar(0));
+        bytes = platformEncode(codePage, nul >= 0 ? text.left(nul) : text);
+    }
+    if (!bytes || bytes->isEmpty())
         return RawByteString();
-    return RawByteString(*bytes, tagOf(codePage));
+    return RawByteString(std::move(*bytes), tagOf(codePage));
 }
 
 RawByteString UTF16ToUTF8(const QString& S)
@@ -634,12 +875,22 @@ bool IsFarEastLCID(quint32 Locale)
     }
 }
 
-QString MbcsMappingFix_JISX0208ToUnicode(const QString& S)
+QString MbcsMappingFix_JISX0208ToUnicode(QString S)
 {
-    return mapUnits(S, JisX0208ToUnicode);
+    const TUnitMap& map = jisX0208ToUnicodeMap();
+    const auto* s = reinterpret_cast<const char16_t*>(S.utf16());
+    const qsizetype n = S.size();
+    qsizetype i = map.FindMarked(s, 0, n);
+    if (i == n)
+        return S;
+    // Detaches only when S shares its data with another string.
+    auto* p = reinterpret_cast<char16_t*>(S.data());
+    for (; i < n; i = map.FindMarked(p, i + 1, n))
+        p[i] = map.Replaced(p[i]);
+    return S;
 }
 
-QString MbcsMappingFix_CP932ToUnicode(const QString& S)
+QString MbcsMappingFix_CP932ToUnicode(QString S)
 {
     return S;
 }

@@ -42,8 +42,14 @@ enum class TNORM_FORM : quint8 {
 QString AnsiToUTF16(const RawByteString& S, quint32 CodePage = 0);
 UCS4String AnsiToUTF32(const RawByteString& S, quint32 CodePage = 0);
 RawByteString AnsiToUTF8(const RawByteString& S, quint32 CodePage = 0);
+// Which encoding fix UTF16ToAnsi applies on its way (see the mapping fixes below).
+enum class TMappingFixOut : quint8 { None, CP932, JISX0208 };
+
 // The text ends at its first U+0000, as a zero-terminated string would.
 RawByteString UTF16ToAnsi(const QString& S, quint32 CodePage = 0);
+// The bytes of UTF16ToAnsi(MbcsMappingFix_UnicodeToCP932(S) or MbcsMappingFix_UnicodeToJISX0208(S),
+// CodePage), made in one walk over S.
+RawByteString UTF16ToAnsi(const QString& S, quint32 CodePage, TMappingFixOut Fix);
 RawByteString UTF16ToUTF8(const QString& S);
 UCS4String UTF16ToUTF32(const QString& S);
 RawByteString UTF8ToAnsi(const RawByteString& S, quint32 CodePage = 0);
@@ -84,10 +90,11 @@ quint32 FontCharsetToCodePage(quint8 Charset);
 bool IsFarEastCharSet(quint8 Charset);
 bool IsFarEastLCID(quint32 Locale);
 
-// After decoding JIS-based bytes (EUC-JP, ISO-2022-JP, UTF-8, UTF-16): the Windows forms.
-QString MbcsMappingFix_JISX0208ToUnicode(const QString& S);
+// After decoding JIS-based bytes (EUC-JP, ISO-2022-JP, UTF-8, UTF-16): the Windows forms. Taken
+// by value: a decoder's fresh result is fixed in place, without a copy.
+QString MbcsMappingFix_JISX0208ToUnicode(QString S);
 // After decoding code page 932: nothing to fix.
-QString MbcsMappingFix_CP932ToUnicode(const QString& S);
+QString MbcsMappingFix_CP932ToUnicode(QString S);
 // Before encoding EUC-JP or ISO-2022-JP, and before encoding code page 932.
 QString MbcsMappingFix_UnicodeToJISX0208(const QString& S);
 QString MbcsMappingFix_UnicodeToCP932(const QString& S);

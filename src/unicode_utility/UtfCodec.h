@@ -1,7 +1,8 @@
 #pragma once
 // Our own codecs for the Unicode encoding forms, so that UTF-8, UTF-16 and UTF-32 never depend on
 // a converter library's tables or on a locale. Decoders replace every ill-formed sequence with
-// U+FFFD; encoders write U+FFFD for an unpaired surrogate. No byte-order mark is read or written.
+// U+FFFD. The UTF-8 and UTF-32 encoders write U+FFFD for an unpaired surrogate; the UTF-16 encoder
+// writes every unit as it is, unpaired surrogates included. No byte-order mark is read or written.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

@@ -32,6 +32,23 @@ bool isIso2022Family(quint16 codePage)
     return codePage == 51932 || codePage == 50220 || codePage == 50221 || codePage == 50222;
 }
 
+// The encoding fix of a code page, as MappingFixOut chooses it.
+TMappingFixOut fixOutOf(quint16 codePage)
+{
+    switch (codePage) {
+    case 932:
+        return TMappingFixOut::CP932;
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 51932:
+        return TMappingFixOut::JISX0208;
+    default:
+        return TMappingFixOut::None;
+    }
+}
+
 bool startsWith(const QByteArray& bytes, QByteArrayView prefix)
 {
     return bytes.size() >= prefix.size() && QByteArrayView(bytes).first(prefix.size()) == prefix;
@@ -165,6 +182,10 @@ QString TStringUtils::ToUnicode(const RawByteString& S)
 
 QString TStringUtils::ToUnicode(QIODevice& Stream)
 {
+    // Detection cannot hand a sequential device's bytes back once it has read them, nor can the
+    // device start again: read everything first and detect on the bytes.
+    if (Stream.isSequential())
+        return ToUnicode(ReadByteFromStream(Stream));
     const quint16 codePage = CheckCharset(Stream, DetectionWindow);
     const RawByteString bytes = ReadByteFromStream(Stream);
     if (codePage == CodePageUndetected)
@@ -222,11 +243,11 @@ quint16 TStringUtils::EncodingToCodePage(qint32 EncodeDetectIndex)
     }
 }
 
-QString TStringUtils::MappingFixIn(const QString& S, quint16 CodePage)
+QString TStringUtils::MappingFixIn(QString S, quint16 CodePage)
 {
     switch (CodePage) {
     case 932:
-        return MbcsMappingFix_CP932ToUnicode(S);
+        return MbcsMappingFix_CP932ToUnicode(std::move(S));
     case 20932:
     case 50220:
     case 50221:
@@ -235,7 +256,7 @@ QString TStringUtils::MappingFixIn(const QString& S, quint16 CodePage)
     case 1200:
     case 1201:
     case 65001:
-        return MbcsMappingFix_JISX0208ToUnicode(S);
+        return MbcsMappingFix_JISX0208ToUnicode(std::move(S));
     default:
         return S;
     }
@@ -243,14 +264,10 @@ QString TStringUtils::MappingFixIn(const QString& S, quint16 CodePage)
 
 QString TStringUtils::MappingFixOut(const QString& S, quint16 CodePage)
 {
-    switch (CodePage) {
-    case 932:
+    switch (fixOutOf(CodePage)) {
+    case TMappingFixOut::CP932:
         return MbcsMappingFix_UnicodeToCP932(S);
-    case 20932:
-    case 50220:
-    case 50221:
-    case 50222:
-    case 51932:
+    case TMappingFixOut::JISX0208:
         return MbcsMappingFix_UnicodeToJISX0208(S);
     default:
         return S;
@@ -266,8 +283,9 @@ RawByteString TStringUtils::UnicodeToAnsi(const QString& S, quint16 CodePage)
         return UnicodeToUTF16LE(S);
     if (effective == 1201)
         return UnicodeToUTF16BE(S);
-    // The fix follows the code page as given: 0 gets none, 51932 the JIS X 0208 one.
-    return UTF16ToAnsi(MappingFixOut(S, CodePage), effective);
+    // The fix follows the code page as given: 0 gets none, 51932 the JIS X 0208 one. It is
+    // applied on the encoder's way through the text rather than as a pass of its own.
+    return UTF16ToAnsi(S, effective, fixOutOf(CodePage));
 }
 
 RawByteString TStringUtils::UnicodeToUTF16LE(const QString& Src)

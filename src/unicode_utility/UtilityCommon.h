@@ -36,7 +36,8 @@ public:
     static QString ToUnicode(const RawByteString& S, quint16 CodePage);
     // The code page is detected from the first DetectionWindow bytes.
     static QString ToUnicode(const RawByteString& S);
-    // Detects from the stream's first bytes, then decodes the whole stream from its start.
+    // Detects from the stream's first bytes, then decodes the whole stream from its start. A
+    // sequential device is read to its end first and decoded from where it stood.
     static QString ToUnicode(QIODevice& Stream);
     // Throws EArgumentException for an empty name and EFOpenError / EInOutError when the file
     // cannot be read.
@@ -46,7 +47,8 @@ public:
     static quint16 CheckCharset(QIODevice& Stream, qint32 BufferSize);
     // Maps a result code of EncodeDetect::CheckEncoding to a code page.
     static quint16 EncodingToCodePage(qint32 EncodeDetectIndex);
-    static QString MappingFixIn(const QString& S, quint16 CodePage);
+    // Taken by value: a decoder's fresh result is fixed in place.
+    static QString MappingFixIn(QString S, quint16 CodePage);
     static QString MappingFixOut(const QString& S, quint16 CodePage);
 
     // Code page 0 is DefaultAnsiCodePage (and gets no mapping fix); 51932 is written as 20932.

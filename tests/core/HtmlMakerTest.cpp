@@ -176,10 +176,40 @@ TEST(HtmlMakerTest, HeadAndTailTagsGiveToday)
 
 TEST(HtmlMakerTest, DefaultTemplates)
 {
-    EXPECT_EQ(DefaultHtmlHead().split(u"\r\n"_s).size(), 12);
-    EXPECT_EQ(DefaultHtmlItem().split(u"\r\n"_s).size(), 6);
-    EXPECT_EQ(DefaultHtmlTail(), u"</body>\r\n</html>"_s);
-    EXPECT_FALSE(DefaultHtmlHead().endsWith(u'\n'));
+    // The shop dialog's templates, line by line and byte for byte, joined by CR LF.
+    const QStringList headLines = {
+        uR"(<html><head>)"_s,
+        uR"(<meta http-equiv="Content-Type" content="text/html; charset=x-euc-jp">)"_s,
+        uR"(<meta http-equiv="Content-Language" content="ja">)"_s,
+        uR"(<title>Ravelstone</title>)"_s,
+        uR"(<style type="text/css">)"_s,
+        uR"(img.item { border:none; float:left; margin-right:10px; padding-bottom:20px; })"_s,
+        uR"(p.genre { font-size: 80% })"_s,
+        uR"(div { clear:both; border-bottom:dotted 1px #CCC; })"_s,
+        uR"(</style>)"_s,
+        uR"(</head>)"_s,
+        uR"(<body>)"_s,
+        uR"(<p><#p param="UPDATE_MONTH">月<#p param="UPDATE_DAY">日更新</p>)"_s,
+    };
+    const QStringList itemLines = {
+        uR"(<div>)"_s,
+        uR"(<p><img src="rank_<#p param="RANK">.gif" alt="<#p param="RANK">位" class="rank"><br>)"_s,
+        uR"(<a href="<#p param="LINK">" target="_blank"><img src="<#p param="IMAGE64URL">" border="0" )"
+        uR"(alt="<#p param="ITEMNAME">" class="item"></a>)"_s,
+        uR"(<a href="<#p param="LINK">" target="_blank"><#p param="TITLE"></a></p>)"_s,
+        uR"(<p align="right" class="genre">ジャンル：<a href="<#p param="WEBURL">" target="_blank">)"
+        uR"(<#p param="GENRE"></a>(<#p param="CALCSTARTDATE_YEAR">年<#p param="CALCSTARTDATE_MONTH">月)"
+        uR"(<#p param="CALCSTARTDATE_DAY">日～<#p param="CALCENDDATE_YEAR">年<#p param="CALCENDDATE_MONTH">)"
+        uR"(月<#p param="CALCENDDATE_DAY">日)</p>)"_s,
+        uR"(</div>)"_s,
+    };
+    const QStringList tailLines = {u"</body>"_s, u"</html>"_s};
+    EXPECT_EQ(DefaultHtmlHead().split(u"\r\n"_s), headLines);
+    EXPECT_EQ(DefaultHtmlItem().split(u"\r\n"_s), itemLines);
+    EXPECT_EQ(DefaultHtmlTail().split(u"\r\n"_s), tailLines);
+    EXPECT_EQ(DefaultHtmlHead(), headLines.join(u"\r\n"_s));
+    EXPECT_EQ(DefaultHtmlItem(), itemLines.join(u"\r\n"_s));
+    EXPECT_EQ(DefaultHtmlTail(), tailLines.join(u"\r\n"_s));
 
     THtmlMaker maker;
     TItem item = FullItem();

@@ -112,7 +112,12 @@ TEST(TimerSchedule, DueToTheMillisecond)
         {"weekly over a year end", 3, 5, 7, 0, at(2015, 12, 31, 12, 0), at(2016, 1, 1, 7, 0)},
         {"weekly onto a leap day", 3, 1, 7, 0, at(2016, 2, 26, 12, 0), at(2016, 2, 29, 7, 0)},
         {"weekly without weekday", 3, 0, 7, 0, at(2015, 2, 11, 9, 0), at(2015, 2, 15, 7, 0)},
-        {"weekly without weekday on a sunday", 3, 0, 7, 0, at(2015, 2, 15, 9, 0), at(2015, 2, 15, 7, 0)},
+        // Without a weekday the schedule runs on Sundays, with the same-weekday rule on a Sunday.
+        {"weekly without weekday on a sunday after the time", 3, 0, 7, 0, at(2015, 2, 15, 9, 0),
+         at(2015, 2, 22, 7, 0)},
+        {"weekly without weekday on a sunday before the time", 3, 0, 7, 0, at(2015, 2, 15, 3, 0),
+         at(2015, 2, 15, 7, 0)},
+        {"weekly without weekday on a saturday", 3, 0, 7, 0, at(2015, 2, 14, 23, 0), at(2015, 2, 15, 7, 0)},
         // Fetched on the set weekday: before the set time it is still due that day ...
         {"same weekday before the time", 3, 3, 7, 0, at(2015, 2, 11, 3, 0), at(2015, 2, 11, 7, 0)},
         {"same weekday a minute before", 3, 3, 7, 0, at(2015, 2, 11, 6, 59, 59, 999),
@@ -132,6 +137,21 @@ TEST(TimerSchedule, DueToTheMillisecond)
         EXPECT_FALSE(s.IsDue(IncMilliSecond(c.due, -1)));
         EXPECT_TRUE(s.IsDue(c.due));
         EXPECT_TRUE(s.IsDue(IncMilliSecond(c.due, 1)));
+    }
+}
+
+// The one-minute timer asks every page at every tick: a page fetched on a Sunday after its set
+// time must stay quiet for the rest of that Sunday, whether its weekday is 7 or missing (0).
+TEST(TimerSchedule, SundayFetchIsNotDueAgainThatSunday)
+{
+    for (int weekday : {0, 7}) {
+        const TTimerSchedule s(3, weekday, 7, 0, at(2015, 2, 15, 9, 0));
+        int dueTicks = 0;
+        for (TDateTime tick = at(2015, 2, 15, 9, 1); CompareDateTime(tick, at(2015, 2, 16, 0, 0)) < 0;
+             tick = IncMinute(tick))
+            dueTicks += s.IsDue(tick) ? 1 : 0;
+        EXPECT_EQ(dueTicks, 0) << weekday;
+        EXPECT_TRUE(s.IsDue(at(2015, 2, 22, 7, 0))) << weekday;
     }
 }
 

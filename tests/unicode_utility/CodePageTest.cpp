@@ -184,8 +184,10 @@ TEST(CodePage, GetCodePageFromString)
         {"ISO-2022-JP-2", 50220},
         {"文字コードはSJISです", 932},
         {"plain US-ASCII text", 20127},
-        // Aliases inside longer words do not count.
-        {"STATUS: DECODED", NotFound},
+        // An alias counts inside longer words too: US in STATUS, CODE in DECODED, SJIS in XSJISX.
+        {"STATUS: DECODED", 20127},
+        {"charset=xsjisx", 932},
+        {"charset=Shift_JIS2004", 932},
         {"no alias here", NotFound},
         {"", NotFound},
     };

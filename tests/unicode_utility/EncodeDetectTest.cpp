@@ -1,6 +1,7 @@
 #include "EncodeDetect.h"
 
 #include "Exceptions.h"
+#include "UnicodeTestSupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -289,6 +290,18 @@ TEST(EncodeDetectStream, ReadsFromTheStartAndStopsAfterCount)
     EXPECT_EQ(CheckEncoding(buffer, qint32(bytes.size() + 100), {}), edSJIS);
     EXPECT_EQ(buffer.pos(), bytes.size());
     EXPECT_EQ(CheckEncoding(buffer, 0, {ieSJIS}), edNone);
+}
+
+TEST(EncodeDetectStream, SequentialDeviceKeepsItsBytes)
+{
+    // A pipe cannot seek back: detection peeks, and the reader after it still gets every byte.
+    const QByteArray bytes = QByteArray("plain ascii ") + IcuEncode("euc-jp-2007", JapaneseText);
+    for (qint64 piece : {qint64(5), qint64(4096)}) {
+        UnicodeTest::PipeDevice pipe(bytes, piece);
+        EXPECT_EQ(CheckEncoding(pipe, 0, {}), edEUC) << piece;
+        EXPECT_EQ(CheckEncoding(pipe, 12, {}), edNone) << piece;
+        EXPECT_EQ(pipe.readAll(), bytes) << piece;
+    }
 }
 
 TEST(EncodeDetectStream, EmptyStreamIsNotRead)

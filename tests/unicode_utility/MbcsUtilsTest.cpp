@@ -128,22 +128,71 @@ TEST(MbcsConversion, UnrepresentableCharacterBecomesOneQuestionMark)
 
 TEST(MbcsConversion, JisAndWindowsFormsEncodeToTheSameBytes)
 {
-    // The encoding fixes hand the encoder the JIS forms (wave dash, minus sign, cent sign...).
+    // The encoding fixes hand the encoder the JIS forms (wave dash, minus sign, cent sign...); ¢ £ ¬
+    // have no place of their own in Shift-JIS and ISO-2022-JP, and take their full-width one, as
+    // Windows' best fit does.
     struct Case
     {
         char16_t Jis, Windows;
-        const char *Euc, *Sjis;
-    } cases[] = {{0x301C, 0xFF5E, "a1 c1", "81 60"}, {0x2212, 0xFF0D, "a1 dd", "81 7c"},
-                 {0x2016, 0x2225, "a1 c2", "81 61"}, {0x00A2, 0xFFE0, "a1 f1", "81 91"},
-                 {0x00A3, 0xFFE1, "a1 f2", "81 92"}, {0x00AC, 0xFFE2, "a2 cc", "81 ca"}};
+        const char *Euc, *Sjis, *Iso2022;
+    } cases[] = {{0x301C, 0xFF5E, "a1 c1", "81 60", "1b 24 42 21 41 1b 28 42"},
+                 {0x2212, 0xFF0D, "a1 dd", "81 7c", "1b 24 42 21 5d 1b 28 42"},
+                 {0x2016, 0x2225, "a1 c2", "81 61", "1b 24 42 21 42 1b 28 42"},
+                 {0x00A2, 0xFFE0, "a1 f1", "81 91", "1b 24 42 21 71 1b 28 42"},
+                 {0x00A3, 0xFFE1, "a1 f2", "81 92", "1b 24 42 21 72 1b 28 42"},
+                 {0x00AC, 0xFFE2, "a2 cc", "81 ca", "1b 24 42 22 4c 1b 28 42"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(UTF16ToAnsi(Units({c.Jis}), 20932).Bytes, Hex(c.Euc)) << int(c.Jis);
-        EXPECT_EQ(UTF16ToAnsi(Units({c.Windows}), 20932).Bytes, Hex(c.Euc)) << int(c.Windows);
-        EXPECT_EQ(UTF16ToAnsi(Units({c.Windows}), 932).Bytes, Hex(c.Sjis)) << int(c.Windows);
+        for (char16_t unit : {c.Jis, c.Windows}) {
+            SCOPED_TRACE(int(unit));
+            EXPECT_EQ(UTF16ToAnsi(Units({unit}), 20932).Bytes, Hex(c.Euc));
+            EXPECT_EQ(UTF16ToAnsi(Units({unit}), 932).Bytes, Hex(c.Sjis));
+            EXPECT_EQ(UTF16ToAnsi(Units({unit}), 50220).Bytes, Hex(c.Iso2022));
+            // The byte-to-byte conversions take the same way through the converter.
+            RawByteString bytes;
+            ASSERT_TRUE(ConvertUnicodeToMultiByte(932, Units({unit}), bytes));
+            EXPECT_EQ(bytes.Bytes, Hex(c.Sjis));
+        }
         // Decoding gives the Windows forms.
         EXPECT_EQ(AnsiToUTF16(Raw(c.Euc, 20932)), Units({c.Windows}));
         EXPECT_EQ(AnsiToUTF16(Raw(c.Sjis, 932)), Units({c.Windows}));
     }
+}
+
+TEST(MbcsConversion, ControlBytesStandForThemselves)
+{
+    // ICU's tables for Shift-JIS and the IBM PC code pages keep IBM's layout (1A is U+001C, 1C is
+    // U+007F, 7F is U+001A); in Windows' code pages each byte is its own control.
+    const struct
+    {
+        const char* Bytes;
+        std::initializer_list<char16_t> Text;
+    } cases[] = {
+        {"1a", {0x1A}},
+        {"1c", {0x1C}},
+        {"7f", {0x7F}},
+        {"41 1a 42 1c 43 7f 1b 1d", {u'A', 0x1A, u'B', 0x1C, u'C', 0x7F, 0x1B, 0x1D}},
+    };
+    for (quint32 cp : {932u, 20932u, 51932u, 50220u, 50221u, 50222u, 437u, 850u, 852u, 866u, 1252u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "cp " << cp << " [" << c.Bytes << "]");
+            const QString text = Units(c.Text);
+            // ISO-2022-JP cannot carry ESC as text.
+            const bool iso2022 = cp >= 50220 && cp <= 50222;
+            if (iso2022 && text.contains(QChar(0x1B)))
+                continue;
+            EXPECT_EQ(AnsiToUTF16(Raw(c.Bytes, quint16(cp))), text);
+            EXPECT_EQ(UTF16ToAnsi(text, cp).Bytes, Hex(c.Bytes));
+            RawByteString bytes;
+            ASSERT_TRUE(ConvertUnicodeToMultiByte(cp, text, bytes));
+            EXPECT_EQ(bytes.Bytes, Hex(c.Bytes));
+        }
+    }
+    // Byte to byte, both ways.
+    RawByteString out;
+    ASSERT_TRUE(ConvertString(932, 20932, Raw("1a 1c 7f 82 a0", 932), out));
+    EXPECT_EQ(out.Bytes, Hex("1a 1c 7f a4 a2"));
+    ASSERT_TRUE(ConvertString(20932, 932, Raw("1a 1c 7f a4 a2", 20932), out));
+    EXPECT_EQ(out.Bytes, Hex("1a 1c 7f 82 a0"));
 }
 
 TEST(MbcsConversion, Iso2022JpWritesFullWidthKatakanaAndReadsBothHalfWidthForms)
@@ -177,8 +226,10 @@ TEST(MbcsConversion, UnicodeEncodingFormsAreConvertedByCodePage)
         EXPECT_EQ(AnsiToUTF16(UTF16ToAnsi(text, cp)), text) << cp;
     // A byte-order mark is text here; removing it is the caller's business.
     EXPECT_EQ(AnsiToUTF16(Raw("ef bb bf 41", 65001)), Units({0xFEFF, u'A'}));
-    // An unpaired surrogate is written as U+FFFD.
+    // An unpaired surrogate is written as U+FFFD in UTF-8 and UTF-32, and as it is in UTF-16.
     EXPECT_EQ(UTF16ToUTF8(Units({u'a', 0xDC00})).Bytes, Hex("61 ef bf bd"));
+    EXPECT_EQ(UTF16ToAnsi(Units({u'a', 0xDC00}), 12000).Bytes, Hex("61 00 00 00 fd ff 00 00"));
+    EXPECT_EQ(UTF16ToAnsi(Units({u'a', 0xDC00}), 1200).Bytes, Hex("61 00 00 dc"));
 }
 
 TEST(MbcsConversion, UnknownCodePageGivesEmptyResults)
@@ -366,6 +417,15 @@ TEST(MbcsMappingFix, DecodingFixGivesWindowsForms)
               Units({0xFFE0, 0xFFE1, 0xFFE2, 0x2015, 0x2225, 0xFFE3, 0xFF0D, 0xFF5E, u'a'}));
     EXPECT_EQ(MbcsMappingFix_JISX0208ToUnicode(Units({0xFF5E, 0xD800, 0})), Units({0xFF5E, 0xD800, 0}));
     EXPECT_EQ(MbcsMappingFix_CP932ToUnicode(jis), jis);
+    // Units near the fixed ones (… ‡ and CJK punctuation) stay, however they fall among the others.
+    const QString around = Units({0x2026, 0x2021, 0x3001}) + QString(13, u'a');
+    EXPECT_EQ(
+        MbcsMappingFix_JISX0208ToUnicode(around.repeated(3) + Units({0x301C}) + around + Units({0x2212})),
+        around.repeated(3) + Units({0xFF5E}) + around + Units({0xFF0D}));
+    // The fix works in place on a string of its own, never on the caller's.
+    const QString kept = jis;
+    MbcsMappingFix_JISX0208ToUnicode(kept);
+    EXPECT_EQ(kept, Units({0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C, u'a'}));
 }
 
 TEST(MbcsMappingFix, EncodingFixesGiveTheFormsTheEncoderExpects)

@@ -134,6 +134,24 @@ TEST(TStringUtilsDecode, StreamIsDetectedAndReadFromItsStart)
     EXPECT_EQ(TStringUtils::CheckCharset(plain, 0), 65535);
 }
 
+TEST(TStringUtilsDecode, SequentialDeviceIsDecodedWhole)
+{
+    // Longer than the detection window: the bytes detection looks at must not go missing, since
+    // a pipe cannot go back to its start.
+    const QString text = (Extensions + Text(u"楽天ランキング～です。\n")).repeated(6000);
+    for (quint16 cp : {20932, 65001}) {
+        const QByteArray bytes = TStringUtils::UnicodeToAnsi(text, cp).Bytes;
+        ASSERT_GT(bytes.size(), TStringUtils::DetectionWindow) << cp;
+        PipeDevice pipe(bytes);
+        EXPECT_EQ(TStringUtils::ToUnicode(pipe), text) << cp;
+        EXPECT_TRUE(pipe.atEnd()) << cp;
+    }
+    // What detection leaves unrecognised is widened, all of it.
+    const QByteArray ascii = QByteArray(150000, 'a') + Hex("e3 81 82");
+    PipeDevice plain(ascii);
+    EXPECT_EQ(TStringUtils::ToUnicode(plain), MbcsStretchElement(RawByteString(ascii)));
+}
+
 TEST(TStringUtilsDecode, EncodingToCodePage)
 {
     const std::pair<int, quint16> cases[] = {{0, 932},    {1, 20932},  {2, 50220}, {3, 1200},  {4, 1201},
@@ -159,6 +177,8 @@ TEST(TStringUtilsDecode, MappingFixesFollowTheCodePage)
     EXPECT_EQ(TStringUtils::MappingFixOut(windows, 932), Units({0xFF5E, 0xFF0D}));
     EXPECT_EQ(TStringUtils::MappingFixIn(jis, 0), jis);
     EXPECT_EQ(TStringUtils::MappingFixOut(windows, 0), windows);
+    // The decoding fix changes a string of its own in place, never the caller's.
+    EXPECT_EQ(jis, Units({0x301C, 0x2212}));
 }
 
 TEST(TStringUtilsEncode, JisFixMakesBothFormsTheSameBytes)
@@ -169,6 +189,49 @@ TEST(TStringUtilsEncode, JisFixMakesBothFormsTheSameBytes)
     EXPECT_EQ(TStringUtils::UnicodeToAnsi(Extensions, 51932), TStringUtils::UnicodeToAnsi(Extensions, 20932));
     EXPECT_EQ(TStringUtils::ToUnicode(TStringUtils::UnicodeToAnsi(Extensions, 20932), 20932), Extensions);
     EXPECT_EQ(TStringUtils::ToUnicode(TStringUtils::UnicodeToAnsi(Extensions, 932), 932), Extensions);
+}
+
+TEST(TStringUtilsEncode, LatinSignsReachEveryJapaneseCodePage)
+{
+    // The JIS fix turns ￠ ￡ ￢ into ¢ £ ¬, which ISO-2022-JP holds only in their full-width places.
+    const QString signs = Units({0xFFE0, 0xFFE1, 0xFFE2, 0x00A2, 0x00A3, 0x00AC});
+    EXPECT_EQ(TStringUtils::UnicodeToAnsi(signs, 20932), Raw("a1 f1 a1 f2 a2 cc a1 f1 a1 f2 a2 cc", 20932));
+    EXPECT_EQ(TStringUtils::UnicodeToAnsi(signs, 932), Raw("81 91 81 92 81 ca 81 91 81 92 81 ca", 932));
+    EXPECT_EQ(TStringUtils::UnicodeToAnsi(signs, 50220),
+              Raw("1b 24 42 21 71 21 72 22 4c 21 71 21 72 22 4c 1b 28 42", 50220));
+}
+
+// UnicodeToAnsi applies the fix on the encoder's way through the text; its bytes must be those
+// of the fix applied first and the text encoded afterwards.
+TEST(TStringUtilsEncode, FixOnTheWayEqualsFixFirst)
+{
+    const QString dense = Units({0xFF5E, 0x2212, 0xFF0D, 0xFFE0, 0x2014, 0x525D}).repeated(1500);
+    const QString texts[] = {
+        Text(u"楽天～ランキング−①㈱髙﨑 ‖ ￠￡￢ — ‾ 剝塡頰𠮟"),
+        Units({u'a', 0xFF5E, 0, 0x2212, u'b'}), // ends at U+0000
+        Units({0, u'a'}),
+        Units({u'a', 0xD800, u'b', 0xDC00, 0xD842, 0xDF9F, 0xD83D, 0xDE00, 0xDBFF}), // unpaired halves
+        Units({0x304B, 0x3099, 0xFF5E, 0x30CF, 0x309A}),                             // marks to compose
+        Units({0x1A, 0x1C, 0x7F, u'x'}),
+        dense,
+        QString(4095, u'a') + Units({0xD842, 0xDF9F}) + QString(5000, u'b') + Units({0xFF5E}),
+        (QString(70, u'a') + Text(u"～𠮟")).repeated(300),
+    };
+    for (quint16 cp : {932, 20932, 51932, 50220, 50221, 50222, 0, 65001}) {
+        const quint16 effective = cp == 51932 ? 20932 : cp;
+        for (const QString& text : texts) {
+            SCOPED_TRACE(::testing::Message() << "cp " << cp << ", " << text.size() << " units");
+            const RawByteString bytes = TStringUtils::UnicodeToAnsi(text, cp);
+            const QString fixed = TStringUtils::MappingFixOut(text, cp);
+            EXPECT_EQ(bytes, UTF16ToAnsi(fixed, effective));
+            // The converter takes the text in pieces; the whole text in one call must agree.
+            if (text.contains(QChar(0x3099)))
+                continue;
+            RawByteString whole;
+            ASSERT_TRUE(ConvertUnicodeToMultiByte(effective, fixed.left(fixed.indexOf(QChar(0))), whole));
+            EXPECT_EQ(bytes.Bytes, whole.Bytes);
+        }
+    }
 }
 
 TEST(TStringUtilsEncode, CodePageZeroGetsNoFix)

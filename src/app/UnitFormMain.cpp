@@ -14,6 +14,7 @@
 #include "UnitDataModule.h"
 #include "UnitFormConfigShops.h"
 #include "UnitFormStartupDialog.h"
+#include "UnitFormUrl.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -166,6 +167,7 @@ TFormMain::TFormMain(QWidget* Owner) : QMainWindow(Owner)
     TimerGetRss = new QTimer(this);
     TimerGetRss->setObjectName(u"TimerGetRss"_s);
     TimerGetRss->setInterval(TimerGetRssInterval);
+    ConnectBatchActions();
 
     // The page capture's view renders at full size inside a holder that shows nothing of it.
     FBrowserHolder = new QWidget(this);
@@ -254,10 +256,14 @@ void TFormMain::CreateActions()
     ActionHelpShowVersionupMailmagazine = make("ActionHelpShowVersionupMailmagazine",
                                                u"バージョンアップお知らせメールマガジン(&S)"_s, QString());
 
-    ActionUrlInsert = make("ActionUrlInsert", u"追加"_s, u"ランキングページのURLを追加します"_s);
+    ActionUrlInsert = make("ActionUrlInsert", u"追加"_s, u"ランキングページのURLを追加します"_s, {}, On);
+    connect(ActionUrlInsert, &QAction::triggered, this, &TFormMain::ActionUrlInsertExecute);
     ActionUrlUpdate =
-        make("ActionUrlUpdate", u"修正"_s, u"選択されているランキングページのURLを修正します"_s);
-    ActionUrlDelete = make("ActionUrlDelete", u"削除"_s, u"選択されているランキングページを削除します"_s);
+        make("ActionUrlUpdate", u"修正"_s, u"選択されているランキングページのURLを修正します"_s, {}, On);
+    connect(ActionUrlUpdate, &QAction::triggered, this, &TFormMain::ActionUrlUpdateExecute);
+    ActionUrlDelete =
+        make("ActionUrlDelete", u"削除"_s, u"選択されているランキングページを削除します"_s, {}, On);
+    connect(ActionUrlDelete, &QAction::triggered, this, &TFormMain::ActionUrlDeleteExecute);
 
     ActionRankingDataReload =
         make("ActionRankingDataReload", u"更新"_s, u"ランキングデータの表示を更新します"_s);
@@ -602,6 +608,39 @@ void TFormMain::ActionConfigShopExecute()
 void TFormMain::BtnCancelClick()
 {
     FCancel = true;
+}
+
+void TFormMain::ActionUrlInsertExecute()
+{
+    TFormUrl dialog(this, -1);
+    if (dialog.exec() == QDialog::Accepted)
+        LoadRankingPages(dialog.FPageId);
+}
+
+void TFormMain::ActionUrlUpdateExecute()
+{
+    TFormUrl dialog(this, GetSelectedPageId());
+    if (dialog.exec() == QDialog::Accepted)
+        LoadRankingPages(dialog.FPageId);
+}
+
+void TFormMain::ActionUrlDeleteExecute()
+{
+    const int id = GetSelectedPageId();
+    if (id == -1)
+        return;
+    if (!ConfirmYes(this, u"選択されているURLを削除します。\nよろしいですか？"_s))
+        return;
+    DeleteRss(Connection(), id);
+    LoadRankingPages(-1);
+}
+
+int TFormMain::GetSelectedPageId() const
+{
+    const int index = ListViewUrlItemIndex();
+    if (index < 0 || index >= static_cast<int>(FRankingPages.size()))
+        return -1;
+    return FRankingPages[static_cast<std::size_t>(index)].ID;
 }
 
 // ---------------------------------------------------------------------------------------------

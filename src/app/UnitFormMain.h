@@ -2,7 +2,9 @@
 // The main window: one set of commands behind the menu bar and the tool bar, the list of ranking
 // pages, the data grid's tab, the progress panel and the status bar; and the start-up that puts
 // a database on the connection before anything else uses it.
+#include "FtpClient.h"
 #include "TRss.h"
+#include "TransferLimits.h"
 
 #include <QAbstractTableModel>
 #include <QMainWindow>
@@ -64,6 +66,10 @@ private:
     TRowTexts FRowTexts;
     int FItemCount = 0;
 };
+
+// The marketplace's web-hosting FTP service (Rakuten GOLD).
+inline const QString DefaultFtpHost = QStringLiteral("ftp.rakuten.ne.jp");
+inline constexpr int DefaultFtpPort = 16910;
 
 class TFormMain : public QMainWindow
 {
@@ -153,6 +159,13 @@ public:
     void ActionConfigShopExecute();
     void BtnCancelClick();
 
+    // Ranking-page commands: add, edit (also the list's double-click), delete after a question.
+    void ActionUrlInsertExecute();
+    void ActionUrlUpdateExecute();
+    void ActionUrlDeleteExecute();
+    // The id of the selected page; -1 when no row is selected.
+    int GetSelectedPageId() const;
+
     // Reloads the pages and selects the one with that id; -1 selects the first row.
     void LoadRankingPages(int Id);
     // The texts of one row of the page list.
@@ -166,12 +179,47 @@ public:
     // The hidden browser view the page capture renders in; made on first use.
     QWebEngineView* GetWebBrowser();
 
+    // The batch: fetch the feeds, write the shops' HTML pages, upload them. The entry points do
+    // nothing while another one runs. The bodies are in UnitFormMainBatch.cpp.
+    void ActionRssStartExecute();
+    void ActionRssMakeHtmlExecute();
+    void ActionRssUploadExecute();
+    void ActionRssAllExecute();
+    void TimerGetRssTimer();
+    void ActionTimerExecute();
+    // Each works on its own copy of the pages, so that a reload of the list cannot disturb it.
+    bool ProcessAll(std::vector<TRss> Pages);
+    bool FetchRankingData(std::vector<TRss> Pages);
+    bool UploadHtmlFiles();
+    // False when the capture folder cannot be made or the run was stopped.
+    bool FetchRankingDataCore(const std::vector<TRss>& Pages);
+    void StampUpdatedAt(TRss Page);
+    void CaptureRankingPage(const QString& Url, const QString& FileName);
+    // False when the HTML folder cannot be made.
+    bool MakeHtmlFiles();
+    // False when the user cancelled.
+    bool UploadHtmlFilesCore();
+    void BeginProgress(int Count);
+    void EndProgress();
+    // True when the folder exists or could be made with its parents; false for an empty name.
+    bool ForceFolder(const QString& Dir);
+
+    // The web-hosting FTP server the shops' pages go to.
+    QString FtpHost = DefaultFtpHost;
+    int FtpPort = DefaultFtpPort;
+    // How long a loaded ranking page may settle before its picture is taken.
+    int CaptureSettleSeconds = 10;
+    // Time-outs of the feed downloads.
+    Net::TransferLimits FeedLimits;
+    Net::FtpClient IdFTP1;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
     void CreateActions();
+    void ConnectBatchActions();
     void CreateMenus();
     void CreateToolBar();
     QWidget* CreateProgressPanel();

@@ -51,6 +51,10 @@ int main(int argc, char** argv)
     routeTerminationSignals();
     TApplication::AllowBrowserAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The page capture draws ranking pages far taller than a GPU texture may be; the software
+    // renderer has no such limit.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     TApplication app(argc, argv);
     TApplication::SetTitle(QStringLiteral("Ravelstone"));
     QCoreApplication::setOrganizationName(QStringLiteral("Colvermoor.co.ltd"));

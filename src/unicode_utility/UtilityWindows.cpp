@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QUrl>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Utility::Windows {
 
@@ -30,6 +32,22 @@ QString autostartFolder()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return config.isEmpty() ? QString() : config + QStringLiteral("/autostart");
+}
+
+// A program started from here must not inherit the database engine's open files: it would keep
+// the engine's lock alive and this program could no longer reopen its own database.
+void closeDescriptorsOnExec()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = entry.toInt(&ok);
+        if (!ok || fd <= 2)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 } // namespace
@@ -58,6 +76,7 @@ void TShell::OpenWebSite(const QString& URL, quintptr)
     // Without a GUI application there is no desktop to hand the address to.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
+    closeDescriptorsOnExec();
     QDesktopServices::openUrl(QUrl::fromUserInput(URL));
 }
 

@@ -1,0 +1,436 @@
+// The main window's batch: the fetch, HTML and upload steps, their progress panel, and the
+// commands and the timer that start them.
+#include "UnitFormMain.h"
+
+#include "Connection.h"
+#include "DateTime.h"
+#include "DownloadText.h"
+#include "Exceptions.h"
+#include "MessageDlg.h"
+#include "Model.h"
+#include "PageCapture.h"
+#include "Query.h"
+#include "RankingRssRepository.h"
+#include "THtmlMaker.h"
+#include "TShop.h"
+#include "UnitDataModule.h"
+#include "UtilityCommon.h"
+#include "UtilityVclUtils.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString RemoteFolder = u"ravelstone"_s;
+// The number of items a shop's page shows, whatever the shop's own output size says.
+constexpr int HtmlItemRows = 20;
+constexpr quint16 EucJpCodePage = 20932;
+
+// Holds the busy flag for the lifetime of one entry point, also when an exception leaves it.
+class TBusyGuard
+{
+public:
+    explicit TBusyGuard(bool& Busy) : FBusy(Busy) { FBusy = true; }
+    ~TBusyGuard() { FBusy = false; }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+private:
+    bool& FBusy;
+};
+
+void PumpMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+QString IncludeTrailingPathDelimiter(const QString& Dir)
+{
+    return Dir.endsWith(u'/') ? Dir : Dir + u'/';
+}
+
+// The HTML folder with its delimiter; empty when none is set, so no page lands in the root.
+QString HtmlFolder(Db::Connection& Connection)
+{
+    const QString dir = LoadDbConfig(Connection).WebPageDir;
+    return dir.isEmpty() ? QString() : IncludeTrailingPathDelimiter(dir);
+}
+
+QString HtmlFileName(const QString& Dir, const QString& ShopUrl)
+{
+    return Dir.isEmpty() ? QString() : Dir + ShopUrl + u".html"_s;
+}
+
+// The message of the error being handled, as the status bar shows it.
+QString CurrentErrorMessage()
+{
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
+}
+
+void RollbackOpenTransaction(Db::Connection& Connection)
+{
+    if (Connection.InTransaction())
+        Connection.Rollback();
+}
+
+// Writes the page beside its final name and renames it over that, so a failed write (a full
+// disk) leaves the previous page whole instead of a cut-off one that the upload would send.
+void SaveHtmlFile(const QString& FileName, const QString& Text)
+{
+    const QString temporary = FileName + u".tmp"_s;
+    try {
+        Utility::Common::TFileUtils::SaveToFile(temporary, Text, EucJpCodePage);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(FileName).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(temporary);
+        throw EInOutError(u"%1: %2"_s.arg(FileName, SysErrorMessage(error)), error);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+void TFormMain::ConnectBatchActions()
+{
+    const auto wire = [this](QAction* Action, void (TFormMain::*Handler)()) {
+        connect(Action, &QAction::triggered, this, Handler);
+        Action->setEnabled(true);
+    };
+    wire(ActionRssStart, &TFormMain::ActionRssStartExecute);
+    wire(ActionRssMakeHtml, &TFormMain::ActionRssMakeHtmlExecute);
+    wire(ActionRssUpload, &TFormMain::ActionRssUploadExecute);
+    wire(ActionRssAll, &TFormMain::ActionRssAllExecute);
+    wire(ActionTimer, &TFormMain::ActionTimerExecute);
+    connect(TimerGetRss, &QTimer::timeout, this, &TFormMain::TimerGetRssTimer);
+}
+
+void TFormMain::ActionRssStartExecute()
+{
+    if (FBusy)
+        return;
+    const TBusyGuard busy(FBusy);
+    FetchRankingData(FRankingPages);
+}
+
+void TFormMain::ActionRssMakeHtmlExecute()
+{
+    if (FBusy)
+        return;
+    const TBusyGuard busy(FBusy);
+    MakeHtmlFiles();
+}
+
+void TFormMain::ActionRssUploadExecute()
+{
+    if (FBusy)
+        return;
+    const TBusyGuard busy(FBusy);
+    UploadHtmlFiles();
+}
+
+void TFormMain::ActionRssAllExecute()
+{
+    if (FBusy)
+        return;
+    const TBusyGuard busy(FBusy);
+    ProcessAll(FRankingPages);
+}
+
+void TFormMain::TimerGetRssTimer()
+{
+    if (FBusy)
+        return;
+    const TBusyGuard busy(FBusy);
+    const TDateTime now = Now();
+    std::vector<TRss> due;
+    std::copy_if(FRankingPages.begin(), FRankingPages.end(), std::back_inserter(due),
+                 [now](const TRss& Page) { return Page.Schedule.IsDue(now); });
+    ProcessAll(std::move(due));
+}
+
+void TFormMain::ActionTimerExecute()
+{
+    // The check mark mirrors the timer; a click has already flipped the mark itself.
+    const bool on = !TimerGetRss->isActive();
+    ActionTimer->setChecked(on);
+    if (on)
+        TimerGetRss->start();
+    else
+        TimerGetRss->stop();
+}
+
+bool TFormMain::ProcessAll(std::vector<TRss> Pages)
+{
+    bool r = FetchRankingData(std::move(Pages));
+    if (r)
+        r = MakeHtmlFiles();
+    if (r)
+        r = UploadHtmlFiles();
+    return r;
+}
+
+bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
+{
+    const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
+    BeginProgress(static_cast<int>(Pages.size()));
+    bool r = false;
+    try {
+        r = FetchRankingDataCore(Pages);
+    } catch (...) {
+        // The step's own error is the one to report.
+        try {
+            EndProgress();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndProgress();
+    return r;
+}
+
+bool TFormMain::UploadHtmlFiles()
+{
+    FCancel = false;
+    bool r = false;
+    try {
+        r = UploadHtmlFilesCore();
+    } catch (...) {
+        PanelProgress->hide();
+        throw;
+    }
+    PanelProgress->hide();
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress
+
+void TFormMain::BeginProgress(int Count)
+{
+    if (FDQueryRankingData && FDQueryRankingData->Active()) {
+        // The grid's reload thread opens this query under the same lock.
+        const std::lock_guard lock(Connection().Mutex());
+        FDQueryRankingData->Close();
+    }
+    FCancel = false;
+    ProgressBarRss->setValue(0);
+    ProgressBarRss->setRange(0, Count);
+    PanelProgress->show();
+}
+
+void TFormMain::EndProgress()
+{
+    PanelProgress->hide();
+    LoadRankingPages(-1);
+}
+
+bool TFormMain::ForceFolder(const QString& Dir)
+{
+    if (Dir.isEmpty())
+        return false;
+    if (QFileInfo(Dir).isDir())
+        return true;
+    return QDir().mkpath(Dir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetch step
+
+bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
+{
+    Db::Connection& connection = Connection();
+    const TDBConfig config = LoadDbConfig(connection);
+    if (!ForceFolder(config.CaptureDir)) {
+        ShowWarning(this, u"キャプチャ画像の保存フォルダの作成に失敗しました。\n"_s + config.CaptureDir);
+        return false;
+    }
+    const std::set<QString> shops = GetShopUrlSet(connection);
+    RollbackOpenTransaction(connection);
+
+    // Another database opened while the step pumps messages holds other pages under the same ids:
+    // the run ends there rather than stamp or store into it.
+    const QString database = DataModule1->GetDatabaseName();
+    const auto stopped = [this, &database] {
+        return FCancel || DataModule1->GetDatabaseName() != database;
+    };
+
+    for (const TRss& page : Pages) {
+        try {
+            ProgressBarRss->setValue(ProgressBarRss->value() + 1);
+            StatusBar1->showMessage(u"ランキング情報の取得します。("_s + page.Name + u")"_s);
+            PumpMessages();
+            if (stopped())
+                return false;
+            const QString text = DownloadText(page.RssUrl, FeedLimits);
+            // Before reading: a feed that cannot be read waits for its next due time.
+            StampUpdatedAt(page);
+            TRakuenRankingRss feed = ParseRankingRss(text);
+
+            TRakuenRankingRss::TItemDynArray ownItems;
+            for (const TRakuenRankingRss::TItem& item : feed.Item) {
+                PumpMessages();
+                if (stopped())
+                    return false;
+                if (shops.count(item.shopurl) > 0)
+                    ownItems.push_back(item);
+            }
+            if (ownItems.empty())
+                continue;
+            feed.Item = TRakuenRankingRssRepository::GetNonSavedItem(connection, feed, ownItems);
+            TRakuenRankingRssRepository::Store(connection, feed);
+
+            try {
+                const QString file = MakeCaptureFileName(config.CaptureDir, page.Name, feed.lastBuildDate);
+                if (QFileInfo::exists(file))
+                    continue;
+                StatusBar1->showMessage(u"キャプチャ画像を取得します。"_s);
+                PumpMessages();
+                CaptureRankingPage(page.WebUrl, file);
+            } catch (...) {
+                StatusBar1->showMessage(u"キャプチャ画像の取得に失敗しました。"_s + CurrentErrorMessage());
+                PumpMessages();
+            }
+        } catch (...) {
+            const QString message = CurrentErrorMessage();
+            try {
+                RollbackOpenTransaction(connection);
+            } catch (...) {
+                // A connection that cannot even roll back fails the next page on its own.
+            }
+            StatusBar1->showMessage(message);
+        }
+    }
+    return true;
+}
+
+void TFormMain::StampUpdatedAt(TRss Page)
+{
+    // The page as it is stored now: the user may have edited or deleted it while the step pumped
+    // messages, and saving the copy from the start of the run would undo that edit.
+    TRss current = GetRss(Connection(), Page.ID);
+    if (current.ID != Page.ID)
+        return;
+    current.Schedule.UpdatedAt = Now();
+    SaveRss(Connection(), current);
+}
+
+void TFormMain::CaptureRankingPage(const QString& Url, const QString& FileName)
+{
+    const std::unique_ptr<TJPEGImage> image = CapturePage(GetWebBrowser(), Url, CaptureSettleSeconds);
+    image->SaveToFile(FileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// HTML step
+
+bool TFormMain::MakeHtmlFiles()
+{
+    const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
+    const QString dir = HtmlFolder(Connection());
+    if (!ForceFolder(dir)) {
+        ShowWarning(this, u"HTMLファイルの保存フォルダの作成に失敗しました。\n"_s + dir);
+        return false;
+    }
+    THtmlMaker maker;
+    const std::vector<TShop> shops = GetShopList(Connection());
+    for (const TShop& shop : shops) {
+        StatusBar1->showMessage(shop.ShopUrl + u" のHTMLファイルを作成します。"_s);
+        PumpMessages();
+        const std::vector<TItem> items =
+            GetShopItems(Connection(), shop.ShopUrl, shop.OutputRank, HtmlItemRows);
+        const QString tail = shop.GetHtmlTailText();
+        const QString head = shop.GetHtmlHeadText();
+        const QStringList lines = maker.Make(head, shop.HtmlItem, tail, items);
+        SaveHtmlFile(HtmlFileName(dir, shop.ShopUrl), StringListText(lines));
+    }
+    StatusBar1->showMessage(u"HTMLファイルを作成しました。"_s);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload step
+
+bool TFormMain::UploadHtmlFilesCore()
+{
+    const QString dir = HtmlFolder(Connection());
+    const std::vector<TShop> shops = GetShopList(Connection());
+    ProgressBarRss->setValue(0);
+    ProgressBarRss->setRange(0, static_cast<int>(shops.size()));
+    PanelProgress->show();
+    PumpMessages();
+
+    for (const TShop& shop : shops) {
+        ProgressBarRss->setValue(ProgressBarRss->value() + 1);
+        PumpMessages();
+        if (FCancel)
+            return false;
+        if (shop.FtpPassword.isEmpty())
+            continue;
+        const QString file = HtmlFileName(dir, shop.ShopUrl);
+        if (!QFileInfo(file).isFile())
+            continue;
+        StatusBar1->showMessage(u"アップロード："_s + shop.ShopUrl);
+        PumpMessages();
+
+        IdFTP1.Host = FtpHost;
+        IdFTP1.Username = shop.ShopUrl;
+        IdFTP1.Password = shop.FtpPassword;
+        IdFTP1.Port = FtpPort;
+        IdFTP1.Passive = true;
+        try {
+            IdFTP1.Connect();
+            PumpMessages();
+            if (FCancel) {
+                IdFTP1.Disconnect();
+                return false;
+            }
+            const std::vector<Net::FtpListItem> listing = IdFTP1.List();
+            const bool folderExists =
+                std::any_of(listing.begin(), listing.end(), [](const Net::FtpListItem& Item) {
+                    return Item.ItemType == Net::FtpListItem::TItemType::Directory &&
+                           Item.Name == RemoteFolder;
+                });
+            if (!folderExists)
+                IdFTP1.MakeDir(RemoteFolder);
+            IdFTP1.ChangeDir(RemoteFolder);
+            IdFTP1.Put(file, QFileInfo(file).fileName());
+            IdFTP1.Disconnect();
+        } catch (...) {
+            StatusBar1->showMessage(u"アップロードエラー:"_s + CurrentErrorMessage());
+            PumpMessages();
+            if (IdFTP1.Connected())
+                IdFTP1.Disconnect();
+        }
+    }
+    return true;
+}

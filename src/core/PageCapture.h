@@ -1,0 +1,27 @@
+#pragma once
+// Pictures of ranking web pages: the page is loaded into the main window's browser view, left to
+// settle, grown to its full scrolled size and drawn into a JPEG image.
+#include "DateTime.h"
+#include "Jpeg.h"
+
+#include <QString>
+#include <memory>
+
+class QWebEngineView;
+
+// How long the page may take to load before the capture gives up.
+inline constexpr int CaptureLoadTimeoutMs = 30000;
+
+// Loads Url into Browser (which must live in a shown window; a hidden view draws nothing), waits
+// until it has loaded, then SettleSeconds more while pumping the message queue once a second, and
+// returns the whole scrolled page (at most 32767 px a side) as a compressed JPEG image, baseline,
+// quality 90. The caller saves it (TJPEGImage::SaveToFile). Throws Exception
+// "ランキングページに接続できませんでした。" when the page has not loaded within LoadTimeoutMs
+// (loading is stopped) or cannot be loaded at all (refused, error status); Exception when the
+// document has no body; EAbort when the view is destroyed while the capture pumps the queue.
+// The view's page is replaced by one that shows no dialogs of its own.
+std::unique_ptr<TJPEGImage> CapturePage(QWebEngineView* Browser, const QString& Url, int SettleSeconds,
+                                        int LoadTimeoutMs = CaptureLoadTimeoutMs);
+
+// Dir (with a trailing '/') + "<safe page name>_<yyyymmddhhnnss>.jpg".
+QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime LastBuildDate);

@@ -1,0 +1,133 @@
+#include "FtpClient.h"
+#include "Exceptions.h"
+#include "FtpTestServer.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Net::FtpClient;
+using Net::FtpListItem;
+using TItemType = Net::FtpListItem::TItemType;
+
+namespace {
+
+TEST(FtpListingTest, ReadsUnixAndDosLinesAndSkipsTheRest)
+{
+    const QByteArray listing = "total 12\r\n"
+                               "drwxr-xr-x   2 owner    group        4096 Mar 01 12:00 ravelstone\r\n"
+                               "-rw-r--r--   1 owner    group         120 Jan  5  2014 shop a.html\r\n"
+                               "lrwxrwxrwx   1 owner    group           9 Mar 01 12:00 link -> ravelstone\r\n"
+                               "drwxr-xr-x   2 owner              4096 Mar 01 12:00 Ravelstone\n"
+                               "drwxr-xr-x   2 owner    group        4096 Mar 01 12:00 .\r\n"
+                               "drwxr-xr-x   2 owner    group        4096 Mar 01 12:00 ..\r\n"
+                               "02-08-15  07:00AM       <DIR>          dos dir\r\n"
+                               "02-08-2015  07:00PM            1234 dos.html\r\n"
+                               "something else\r\n";
+    const std::vector<FtpListItem> items = Net::ParseFtpListing(listing);
+    const std::vector<std::pair<QString, TItemType>> expected = {
+        {u"ravelstone"_s, TItemType::Directory}, {u"shop a.html"_s, TItemType::File},
+        {u"link"_s, TItemType::Other},           {u"Ravelstone"_s, TItemType::Directory},
+        {u"dos dir"_s, TItemType::Directory},    {u"dos.html"_s, TItemType::File}};
+    ASSERT_EQ(items.size(), expected.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].Name, expected[i].first);
+        EXPECT_EQ(items[i].ItemType, expected[i].second);
+    }
+}
+
+class FtpClientTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        FServer = std::make_unique<FtpTestServer>(TempPath(u"ftp"_s));
+        FServer->AddUser(u"shop-a"_s, u"secret"_s);
+        FServer->Start();
+        Client.Host = FServer->Host();
+        Client.Port = FServer->Port();
+        Client.Username = u"shop-a"_s;
+        Client.Password = u"secret"_s;
+        Client.Limits.ConnectTimeout = std::chrono::seconds(10);
+        Client.Limits.StallTime = std::chrono::seconds(10);
+    }
+    void TearDown() override
+    {
+        Client.Disconnect();
+        FServer.reset();
+        TempHomeTest::TearDown();
+    }
+    QString Home() const { return FServer->HomeOf(u"shop-a"_s); }
+    static std::vector<QString> Names(const std::vector<FtpListItem>& items)
+    {
+        std::vector<QString> names;
+        for (const FtpListItem& item : items)
+            names.push_back(item.Name);
+        return names;
+    }
+
+    FtpClient Client;
+
+private:
+    std::unique_ptr<FtpTestServer> FServer;
+};
+
+TEST_F(FtpClientTest, MakesChangesIntoAndStoresInTheCurrentFolderOverOneLogin)
+{
+    const QString local = TempPath(u"shop-a.html"_s);
+    WriteFileBytes(local, "<html>\r\n\xC6\xFC\xCB\xDC\r\n</html>\r\n");
+
+    Client.Connect();
+    ASSERT_TRUE(Client.Connected());
+    EXPECT_TRUE(Client.List().empty());
+    Client.MakeDir(u"ravelstone"_s);
+    const std::vector<FtpListItem> listed = Client.List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Name, u"ravelstone"_s);
+    EXPECT_EQ(listed[0].ItemType, TItemType::Directory);
+
+    Client.ChangeDir(u"ravelstone"_s);
+    EXPECT_EQ(Client.CurrentDir(), u"ravelstone"_s);
+    // A folder made now lands inside the current one, not in the login folder.
+    Client.MakeDir(u"inner"_s);
+    Client.Put(local, u"shop-a.html"_s);
+    EXPECT_EQ(Names(Client.List()), (std::vector<QString>{u"inner"_s, u"shop-a.html"_s}));
+    Client.Disconnect();
+    EXPECT_FALSE(Client.Connected());
+
+    EXPECT_TRUE(QFileInfo(Home() + u"/ravelstone/inner"_s).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Home() + u"/inner"_s));
+    // ASCII type: the server stores its own line ends; the bytes of the text are unchanged.
+    EXPECT_EQ(ReadFileBytes(Home() + u"/ravelstone/shop-a.html"_s), "<html>\n\xC6\xFC\xCB\xDC\n</html>\n");
+
+    // A second store replaces the remote file.
+    WriteFileBytes(local, "new\r\n");
+    Client.Connect();
+    Client.ChangeDir(u"ravelstone"_s);
+    Client.Put(local, u"shop-a.html"_s);
+    Client.Disconnect();
+    EXPECT_EQ(ReadFileBytes(Home() + u"/ravelstone/shop-a.html"_s), "new\n");
+}
+
+TEST_F(FtpClientTest, FailuresThrowAndLeaveTheStateAsItWas)
+{
+    Client.Password = u"wrong"_s;
+    EXPECT_THROW(Client.Connect(), ENetworkError);
+    EXPECT_FALSE(Client.Connected());
+
+    Client.Password = u"secret"_s;
+    Client.Connect();
+    EXPECT_THROW(Client.ChangeDir(u"missing"_s), ENetworkError);
+    EXPECT_EQ(Client.CurrentDir(), QString());
+    QDir(Home()).mkdir(u"taken"_s);
+    EXPECT_THROW(Client.MakeDir(u"taken"_s), ENetworkError);
+    EXPECT_THROW(Client.Put(TempPath(u"no-such-file.html"_s), u"x.html"_s), EFOpenError);
+    // The connection still serves after the failures.
+    EXPECT_EQ(Names(Client.List()), std::vector<QString>{u"taken"_s});
+}
+
+} // namespace

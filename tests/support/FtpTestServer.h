@@ -1,0 +1,39 @@
+#pragma once
+// A real FTP server on 127.0.0.1 for tests: pyftpdlib in a child process, on a free port, with
+// passive data ports in a range on 127.0.0.1. Every user gets a home folder of its own under the
+// root folder given. Free of the test framework, so that benchmarks can use it too.
+#include <QProcess>
+#include <QString>
+#include <vector>
+
+class FtpTestServer
+{
+public:
+    explicit FtpTestServer(QString Root);
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    // Before Start. The user's home folder is made at once.
+    void AddUser(const QString& User, const QString& Password);
+    // Returns once the server accepts connections; std::runtime_error when it does not start.
+    void Start();
+    void Stop();
+
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    int Port() const { return FPort; }
+    // The user's login folder on the local disk.
+    QString HomeOf(const QString& User) const;
+
+private:
+    struct TUser
+    {
+        QString Name;
+        QString Password;
+    };
+
+    QString FRoot;
+    std::vector<TUser> FUsers;
+    QProcess FProcess;
+    int FPort = 0;
+};

@@ -648,6 +648,9 @@ int TFormMain::GetSelectedPageId() const
 
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
+    // A batch still pumping must stop at its next poll instead of running on unseen.
+    if (FBusy)
+        FCancel = true;
     FormClose();
     QMainWindow::closeEvent(Event);
 }

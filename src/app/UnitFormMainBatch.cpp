@@ -2,6 +2,8 @@
 // commands and the timer that start them.
 #include "UnitFormMain.h"
 
+#include "TApplication.h"
+
 #include "Connection.h"
 #include "DateTime.h"
 #include "DownloadText.h"
@@ -170,12 +172,27 @@ void TFormMain::TimerGetRssTimer()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
-    const TDateTime now = Now();
-    std::vector<TRss> due;
-    std::copy_if(FRankingPages.begin(), FRankingPages.end(), std::back_inserter(due),
-                 [now](const TRss& Page) { return Page.Schedule.IsDue(now); });
-    ProcessAll(std::move(due));
+    std::exception_ptr failure;
+    {
+        const TBusyGuard busy(FBusy);
+        try {
+            const TDateTime now = Now();
+            std::vector<TRss> due;
+            std::copy_if(FRankingPages.begin(), FRankingPages.end(), std::back_inserter(due),
+                         [now](const TRss& Page) { return Page.Schedule.IsDue(now); });
+            ProcessAll(std::move(due));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure)
+        return;
+    // The timer waits while the error is shown: a lasting fault must not open one more box
+    // inside the last on every tick of an unattended run.
+    TimerGetRss->stop();
+    TApplication::ShowException(TApplication::ExceptionMessage(failure));
+    if (ActionTimer->isChecked())
+        TimerGetRss->start();
 }
 
 void TFormMain::ActionTimerExecute()

@@ -566,6 +566,32 @@ TEST_F(BatchTest, AnHtmlPageThatCannotBeWrittenEndsTheChainAndKeepsTheBusyFlagCl
     EXPECT_TRUE(QFileInfo::exists(Uploaded(u"shop-b"_s)));
 }
 
+TEST_F(BatchTest, ATimedRunsErrorIsShownOnceWhileTheTimerWaits)
+{
+    TFormMain& w = Open();
+    w.ActionTimer->trigger();
+    ASSERT_TRUE(w.TimerGetRss->isActive());
+    // Every shop page's place is taken by a folder: the HTML step fails on each run.
+    for (const QString& shop : {u"shop-a"_s, u"shop-b"_s, u"shop-c"_s}) {
+        QFile::remove(HtmlDir + u"/"_s + shop + u".html"_s);
+        ASSERT_TRUE(QDir().mkpath(HtmlDir + u"/"_s + shop + u".html/x"_s));
+    }
+    bool timerWasActive = true;
+    bool busyDuringBox = true;
+    ModalScript script;
+    script.Expect([](QWidget* widget) { return qobject_cast<QMessageBox*>(widget) != nullptr; },
+                  [&](QWidget* widget) {
+                      timerWasActive = w.TimerGetRss->isActive();
+                      busyDuringBox = w.FBusy;
+                      qobject_cast<QMessageBox*>(widget)->accept();
+                  });
+    w.TimerGetRssTimer();
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(timerWasActive) << "no tick may open a second box inside the first";
+    EXPECT_FALSE(busyDuringBox);
+    EXPECT_TRUE(w.TimerGetRss->isActive()) << "the timer goes on once the box is closed";
+}
+
 TEST_F(BatchTest, TheTimerRunsOnlyDuePagesAndItsSwitchFollowsTheCheckMark)
 {
     const TDateTime now = Now();

@@ -1,5 +1,6 @@
 #include "Model.h"
 
+#include "DateTimeParse.h"
 #include "EMail.h"
 #include "RegexUtility.h"
 #include "TRankingRss.h"
@@ -14,18 +15,6 @@ const QString TRakuenRankingRss::SQL_GET_DATA =
                    "order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK rows :ROWS");
 
 namespace {
-
-// Blanks and control characters at both ends, as the build date may be wrapped in line breaks.
-QString trimControls(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 0x20)
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 ERssFormatError rootError(TXMLDocument& document)
 {
@@ -94,7 +83,8 @@ TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate,
     rss.title = channel.Get_title();
     rss.WebUrl = channel.Get_link();
     rss.genre = bound(channel.Get_genre(), "genre").Get_title();
-    rss.lastBuildDate = EMail::TMailUtils::ConvertDateTime_RFC2822(trimControls(channel.Get_lastBuildDate()));
+    // The build date may be wrapped in line breaks.
+    rss.lastBuildDate = EMail::TMailUtils::ConvertDateTime_RFC2822(TrimControls(channel.Get_lastBuildDate()));
     rss.calcStartDate = calcDate(channel.Get_calcStartDate(), DefaultDate);
     rss.calcEndDate = calcDate(channel.Get_calcEndDate(), DefaultDate);
     const TXMLitemTypeList items = channel.Get_item();

@@ -1,6 +1,7 @@
 #include "VariantConvert.h"
 
-#include <QDate>
+#include "DateTimeParse.h"
+
 #include <QStringView>
 #include <charconv>
 #include <limits>
@@ -12,6 +13,8 @@ constexpr long long ExponentLimit = 100000;
 // 0001-01-01 and 9999-12-31 23:59:59.999, the range of a date-time value.
 constexpr double MinDateTimeValue = -693593.0;
 constexpr double MaxDateTimeValue = 2958465.99999999;
+// Written dates before this year are beyond the platform's date conversion.
+constexpr int OleFirstYear = 100;
 
 QString castErrorText(const char* source, const char* target)
 {
@@ -104,175 +107,6 @@ std::optional<TDecimalText> scanDecimal(QStringView s, bool grouping)
     return result;
 }
 
-// Walks a date text; Number reads a run of ASCII digits of at most maxDigits digits.
-class DateScanner
-{
-public:
-    explicit DateScanner(QStringView text) : s(text) {}
-
-    bool AtEnd() const { return i >= s.size(); }
-    QChar Peek() const { return AtEnd() ? QChar() : s[i]; }
-    qsizetype Position() const { return i; }
-    void Restore(qsizetype position) { i = position; }
-
-    bool SkipBlanks()
-    {
-        const qsizetype start = i;
-        while (!AtEnd() && isOleBlank(s[i]))
-            ++i;
-        return i != start;
-    }
-    bool Consume(QChar c)
-    {
-        if (Peek() != c)
-            return false;
-        ++i;
-        return true;
-    }
-    bool ConsumeWord(QStringView word)
-    {
-        if (s.mid(i).startsWith(word, Qt::CaseInsensitive)) {
-            i += word.size();
-            return true;
-        }
-        return false;
-    }
-    bool Number(int& value, int& digits, int maxDigits)
-    {
-        value = 0;
-        digits = 0;
-        while (!AtEnd() && isAsciiDigit(s[i]) && digits < maxDigits) {
-            value = value * 10 + (s[i].unicode() - u'0');
-            ++digits;
-            ++i;
-        }
-        return digits > 0 && (AtEnd() || !isAsciiDigit(s[i]));
-    }
-
-private:
-    QStringView s;
-    qsizetype i = 0;
-};
-
-struct DateParts
-{
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-};
-
-struct TimeParts
-{
-    int Hour = 0;
-    int Minute = 0;
-    int Second = 0;
-    int MSec = 0;
-};
-
-int expandYear(int year, int digits)
-{
-    if (digits > 2)
-        return year;
-    return year < 30 ? 2000 + year : 1900 + year;
-}
-
-bool parseDate(DateScanner& sc, DateParts& date)
-{
-    int n1 = 0, d1 = 0, n2 = 0, d2 = 0, n3 = 0, d3 = 0;
-    if (!sc.Number(n1, d1, 4))
-        return false;
-    if (sc.Consume(u'年')) {
-        if (!sc.Number(n2, d2, 2) || !sc.Consume(u'月') || !sc.Number(n3, d3, 2) || !sc.Consume(u'日'))
-            return false;
-        date = {expandYear(n1, d1), n2, n3};
-        return true;
-    }
-    if (sc.Consume(u'月')) {
-        if (d1 > 2 || !sc.Number(n2, d2, 2) || !sc.Consume(u'日'))
-            return false;
-        date = {QDate::currentDate().year(), n1, n2};
-        return true;
-    }
-    const QChar separator = sc.Peek();
-    if (separator != u'/' && separator != u'-')
-        return false;
-    sc.Consume(separator);
-    if (!sc.Number(n2, d2, 2))
-        return false;
-    if (!sc.Consume(u'/') && !sc.Consume(u'-')) {
-        if (d1 > 2)
-            return false;
-        date = {QDate::currentDate().year(), n1, n2};
-        return true;
-    }
-    if (!sc.Number(n3, d3, 2))
-        return false;
-    date = {expandYear(n1, d1), n2, n3};
-    return true;
-}
-
-// 0 for none, 1 for the morning, 2 for the afternoon.
-int parseHalfOfDay(DateScanner& sc)
-{
-    if (sc.ConsumeWord(u"午前") || sc.ConsumeWord(u"AM"))
-        return 1;
-    if (sc.ConsumeWord(u"午後") || sc.ConsumeWord(u"PM"))
-        return 2;
-    return 0;
-}
-
-bool parseClock(DateScanner& sc, TimeParts& time)
-{
-    int digits = 0;
-    if (!sc.Number(time.Hour, digits, 2))
-        return false;
-    if (sc.Consume(u'時')) {
-        if (sc.Number(time.Minute, digits, 2)) {
-            if (!sc.Consume(u'分'))
-                return false;
-            if (sc.Number(time.Second, digits, 2) && !sc.Consume(u'秒'))
-                return false;
-        }
-        return true;
-    }
-    if (!sc.Consume(u':') || !sc.Number(time.Minute, digits, 2))
-        return false;
-    if (!sc.Consume(u':'))
-        return true;
-    if (!sc.Number(time.Second, digits, 2))
-        return false;
-    if (!sc.Consume(u'.'))
-        return true;
-    int fraction = 0;
-    if (!sc.Number(fraction, digits, 3))
-        return false;
-    for (; digits < 3; ++digits)
-        fraction *= 10;
-    time.MSec = fraction;
-    return true;
-}
-
-bool parseTime(DateScanner& sc, TimeParts& time)
-{
-    int half = parseHalfOfDay(sc);
-    sc.SkipBlanks();
-    if (!parseClock(sc, time))
-        return false;
-    if (half == 0) {
-        const qsizetype before = sc.Position();
-        sc.SkipBlanks();
-        half = parseHalfOfDay(sc);
-        if (half == 0)
-            sc.Restore(before);
-    }
-    if (half == 0)
-        return true;
-    if (time.Hour > 12)
-        return false;
-    time.Hour = time.Hour % 12 + (half == 2 ? 12 : 0);
-    return true;
-}
-
 } // namespace
 
 namespace OleAut {
@@ -292,28 +126,16 @@ TVarResult VarI4FromStr(const QString& S, qint32& Value)
 
 TVarResult VarDateFromStr(const QString& S, TDateTime& Value)
 {
-    DateScanner sc(trimmed(S, isOleBlank));
-    if (sc.AtEnd())
+    // A plain number such as 12.5 is a count of days for the caller, not month.day.
+    if (scanDecimal(trimmed(S, isOleBlank), false))
         return TVarResult::TypeMismatch;
-    DateParts date{1899, 12, 30};
-    TimeParts time;
-    const bool haveDate = parseDate(sc, date);
-    if (!haveDate)
-        sc.Restore(0);
-    if (!haveDate || !sc.AtEnd()) {
-        if (haveDate && !sc.SkipBlanks() && !sc.Consume(u'T'))
-            return TVarResult::TypeMismatch;
-        if (!parseTime(sc, time))
-            return TVarResult::TypeMismatch;
-    }
-    if (!sc.AtEnd())
-        return TVarResult::TypeMismatch;
-    if (haveDate && (date.Year < 100 || date.Year > 9999))
-        return TVarResult::Overflow;
     TDateTime result;
-    if (!TryEncodeDateTime(date.Year, date.Month, date.Day, time.Hour, time.Minute, time.Second, time.MSec,
-                           result))
+    if (!TryLocaleStrToDateTime(S, result))
         return TVarResult::TypeMismatch;
+    int year = 0, month = 0, day = 0;
+    DecodeDate(result, year, month, day);
+    if (year < OleFirstYear)
+        return TVarResult::Overflow;
     Value = result;
     return TVarResult::Ok;
 }

@@ -22,11 +22,10 @@ enum class TVarResult { Ok, TypeMismatch, Overflow };
 // to even) and an optional exponent.
 TVarResult VarI4FromStr(const QString& S, qint32& Value);
 
-// A date, a time or both, with blanks around: year/month/day or month/day (this year) with
-// "/", "-" or "." between the numbers, or 2015年2月7日; a time h:mm, h:mm:ss or h:mm:ss.zzz
-// (also 7時30分) with an optional 午前 / 午後 / AM / PM before or after it; the date and the
-// time apart by blanks or "T". Two-digit years fall in 1930 to 2029. A time alone lies on
-// 1899-12-30.
+// A date, a time or both in the Japanese forms that TryLocaleStrToDateTime reads (2015/02/07,
+// 2015-02-07T07:00:00.5, 2015年2月7日 午後7時, 7:00 alone on 1899-12-30, ...). A plain
+// number such as 12.5 is a type mismatch, left to the caller to read as days; a written year
+// before 100 is an overflow.
 TVarResult VarDateFromStr(const QString& S, TDateTime& Value);
 
 } // namespace OleAut

@@ -62,17 +62,6 @@ bool isDayName(QStringView word)
     return false;
 }
 
-bool allDigits(QStringView s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 QString withoutComments(const QString& text)
 {
     QString out;
@@ -98,7 +87,7 @@ bool readNumericZone(QStringView token, int& minutes)
         digits.remove(2, 1);
     else if (digits.size() == 2)
         digits += QStringLiteral("00");
-    if (digits.size() != 4 || !allDigits(digits))
+    if (digits.size() != 4 || !AllDigits(digits))
         return false;
     const int hours = digits.left(2).toInt();
     const int mins = digits.mid(2).toInt();
@@ -156,8 +145,8 @@ QString canonicalMailDate(const QStringList& words)
     const QString& year = words[2];
     static const QRegularExpression timePattern(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
     const QRegularExpressionMatch time = timePattern.match(words[3]);
-    if (day.size() > 2 || !allDigits(day) || month == 0 || year.size() < 2 || year.size() > 4 ||
-        !allDigits(year) || !time.hasMatch())
+    if (day.size() > 2 || !AllDigits(day) || month == 0 || year.size() < 2 || year.size() > 4 ||
+        !AllDigits(year) || !time.hasMatch())
         return {};
     int zone = 0;
     if (words.size() == 5 && !readZone(words[4], zone))
@@ -179,7 +168,7 @@ QDateTime readMailDate(const QString& text)
     const QStringList words = dropWeekday(withoutComments(text).simplified());
     if (words.isEmpty())
         return {};
-    if (allDigits(words.first())) {
+    if (AllDigits(words.first())) {
         const QString canonical = canonicalMailDate(words);
         return canonical.isEmpty() ? QDateTime() : QDateTime::fromString(canonical, Qt::RFC2822Date);
     }
@@ -204,6 +193,28 @@ QDateTime readIsoDate(const QString& text)
 }
 
 } // namespace
+
+bool AllDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString TrimControls(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && s[end - 1].unicode() <= 0x20)
+        --end;
+    return s.mid(begin, end - begin);
+}
 
 bool TryInternetStrToDateTime(const QString& text, TDateTime& result)
 {
@@ -255,7 +266,7 @@ bool readLocaleDate(const QString& text, DateFields& date, qsizetype& length)
     if (!m.hasMatch())
         return true;
     length = m.capturedLength();
-    if (length < text.size() && text[length] != u' ')
+    if (length < text.size() && text[length] != u' ' && text[length] != u'T')
         return false; // "2015/2/8x", or a time such as 7.30.00
     if (!m.captured(4).isEmpty()) {
         date = {expandLocaleYear(m.captured(1)), m.captured(3).toInt(), m.captured(4).toInt()};
@@ -321,7 +332,14 @@ bool TryLocaleStrToDateTime(const QString& text, TDateTime& result)
     qsizetype dateLength = 0;
     if (!readLocaleDate(s, date, dateLength))
         return false;
-    const QString rest = s.mid(dateLength).trimmed();
+    QString rest = s.mid(dateLength);
+    if (dateLength > 0 && rest.startsWith(u'T')) {
+        // The ISO joint: the time follows at once.
+        if (rest.size() < 2 || !rest[1].isDigit())
+            return false;
+        rest.remove(0, 1);
+    }
+    rest = rest.trimmed();
     TimeFields time;
     if (!rest.isEmpty() && !readLocaleTime(rest, time))
         return false;

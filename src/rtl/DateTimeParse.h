@@ -11,7 +11,14 @@
 bool TryInternetStrToDateTime(const QString& text, TDateTime& result);
 
 // The date and time forms of the Japanese locale, whatever the machine's locale is:
-// 2015/02/07, 2015-2-7, 15/2/7, 2/7 (this year), 2015年2月7日, 2月7日, each optionally followed
-// by a time 7:00, 7:00:00, 7:00:00.123, 7時00分00秒, with 午前/午後 or AM/PM before or after it;
-// or a time alone (on 1899-12-30). Two-digit years 00-29 are 20xx, 30-99 are 19xx.
+// 2015/02/07, 2015-2-7, 2015.2.7, 15/2/7, 2015/02 (the 1st), 2/7 (this year), 2015年2月7日,
+// 2月7日, each optionally followed, after blanks or a "T", by a time 7:00, 7:00:00,
+// 7:00:00.123, 7時00分00秒, with 午前/午後 or AM/PM before or after it; or a time alone (on
+// 1899-12-30). Blanks around are ignored. Two-digit years 00-29 are 20xx, 30-99 are 19xx.
 bool TryLocaleStrToDateTime(const QString& text, TDateTime& result);
+
+// Small helpers the date readers share.
+// True for a non-empty run of ASCII digits only.
+bool AllDigits(QStringView s);
+// Removes code units up to U+0020 (blanks and control characters) at both ends.
+QString TrimControls(const QString& s);

@@ -26,18 +26,6 @@ constexpr int JapanOffsetSeconds = 9 * 3600;
     throw EConvertError(QStringLiteral("E0313:\"") + s + QStringLiteral("\" は日付または時刻ではありません"));
 }
 
-// Removes code units up to U+0020 at both ends.
-QString trimControls(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 0x20)
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 // The text before the first blank; the whole text when it is one word, so that a last word
 // (a time with no zone after it, a year with no time) is not lost.
 QString firstWord(const QString& w)
@@ -50,7 +38,7 @@ QString firstWord(const QString& w)
 QString afterFirstWord(const QString& w)
 {
     const qsizetype blank = w.indexOf(u' ');
-    return blank < 0 ? QString() : trimControls(w.mid(blank));
+    return blank < 0 ? QString() : TrimControls(w.mid(blank));
 }
 
 bool isMonthName(const QString& word)
@@ -73,17 +61,6 @@ QString replaceMonthNames(QString text)
     return text;
 }
 
-bool allDigits(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 // The numeric zone in the words from the time on, in seconds ahead of UTC.
 bool readZone(const QString& w, int& seconds)
 {
@@ -95,10 +72,10 @@ bool readZone(const QString& w, int& seconds)
     }
     if (at < 0)
         return false;
-    const QString z = trimControls(w.mid(at + 1, 4));
+    const QString z = TrimControls(w.mid(at + 1, 4));
     const QString hoursText = z.left(z.size() - 2);
     const QString minutesText = z.right(2);
-    if (z.size() < 3 || !allDigits(hoursText) || !allDigits(minutesText))
+    if (z.size() < 3 || !AllDigits(hoursText) || !AllDigits(minutesText))
         return false;
     const int hours = hoursText.toInt();
     const int minutes = minutesText.toInt();
@@ -132,14 +109,14 @@ TDateTime TMailUtils::ConvertDateTime_RFC2822Words(const QString& S)
     QString w = S;
     const qsizetype comma = w.indexOf(u',');
     if (comma >= 0)
-        w = trimControls(w.mid(comma + 1)); // drops the weekday
+        w = TrimControls(w.mid(comma + 1)); // drops the weekday
     const QString first = firstWord(w).toUpper();
     QString day;
     QString month;
     if (isMonthName(first)) {
         month = replaceMonthNames(first);
         w = afterFirstWord(w);
-        day = trimControls(firstWord(w));
+        day = TrimControls(firstWord(w));
         w = afterFirstWord(w);
     } else {
         day = first;

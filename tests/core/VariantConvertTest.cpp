@@ -27,7 +27,9 @@ TEST(VariantConvert, DatesInTheJapaneseForms)
         {"95/02/07", EncodeDate(1995, 2, 7)},
         {"2/7", EncodeDate(thisYear, 2, 7)},
         {"7:00", EncodeTime(7, 0, 0, 0)},
+        {"2015.02.07", EncodeDate(2015, 2, 7)},
         {"42042.5", EncodeDateTime(2015, 2, 7, 12, 0, 0, 0)}, // days since 1899-12-30
+        {"12.5", TDateTime(12.5)},                            // days, not December 5th
     };
     for (const auto& c : cases)
         EXPECT_EQ(VarToDateTime(QString::fromUtf8(c.Text)).Value(), c.Expected.Value()) << c.Text;
@@ -35,9 +37,9 @@ TEST(VariantConvert, DatesInTheJapaneseForms)
 
 TEST(VariantConvert, TextThatIsNoDateFails)
 {
-    for (const char* text :
-         {"abc", "2015/13/01", "2015/02/30", "2015/02/07 25:00", "2015/02/07 7", "02/07/2015",
-          "2015/02/07 午後 13:00", "1e300", "10000/01/01", "平成27年2月7日"}) {
+    for (const char* text : {"abc", "2015/13/01", "2015/02/30", "2015/02/07 25:00", "2015/02/07 7",
+                             "02/07/2015", "2015/02/07 午後 13:00", "1e300", "10000/01/01", "0099/01/01",
+                             "2015/02-07", "2015-02-07T", "平成27年2月7日"}) {
         try {
             VarToDateTime(QString::fromUtf8(text));
             ADD_FAILURE() << text << " was read as a date";

@@ -96,6 +96,8 @@ TEST(LocaleDate, ReadsTheJapaneseForms)
         {QStringLiteral("2015/02/07 7:00:00"), QStringLiteral("2015-02-07 07:00:00.000")},
         {QStringLiteral("2015-2-7 07:00"), QStringLiteral("2015-02-07 07:00:00.000")},
         {QStringLiteral("2015.02.07 23:59:59.5"), QStringLiteral("2015-02-07 23:59:59.500")},
+        {QStringLiteral("2015-02-07T23:59:59.5"), QStringLiteral("2015-02-07 23:59:59.500")},
+        {QStringLiteral("2015年2月7日T7時"), QStringLiteral("2015-02-07 07:00:00.000")},
         {QStringLiteral("29/1/2"), QStringLiteral("2029-01-02 00:00:00.000")},
         {QStringLiteral("30/1/2"), QStringLiteral("1930-01-02 00:00:00.000")},
         {QStringLiteral("2015/02"), QStringLiteral("2015-02-01 00:00:00.000")},
@@ -120,7 +122,8 @@ TEST(LocaleDate, RefusesWhatIsNoDate)
 {
     for (const QString& text :
          {QString(), QStringLiteral(" "), QStringLiteral("abc"), QStringLiteral("2015/13/01"),
-          QStringLiteral("2015/02/29"), QStringLiteral("2015/2/8x"), QStringLiteral("2015/02/07 25:00"),
+          QStringLiteral("2015/02/29"), QStringLiteral("2015/2/8x"), QStringLiteral("2015/2/8T"),
+          QStringLiteral("2015/2/8T 7:00"), QStringLiteral("T7:00"), QStringLiteral("2015/02/07 25:00"),
           QStringLiteral("2015/02/07 7:60"), QStringLiteral("午前13:00"), QStringLiteral("午前7:00 PM"),
           QStringLiteral("2015/02/07 7:00 extra"), QStringLiteral("Sun, 08 Feb 2015 07:00:00 +0900")})
         EXPECT_EQ(locale(text), QStringLiteral("unreadable")) << text.toStdString();

@@ -1,6 +1,7 @@
 // Creating and upgrading a database, and the query layer's insert cost against the bare engine API.
 #include "FbEngine.h"
 #include "FbHandles.h"
+#include "FigureReporter.h"
 #include "TRankingDb.h"
 #include "UnitDataModule.h"
 
@@ -138,38 +139,18 @@ void BM_InsertRawApi(benchmark::State& state)
 }
 BENCHMARK(BM_InsertRawApi)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints both insert figures and their ratio (the layer should stay within 1.3x of the raw API).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            if (name.find("BM_InsertThroughLayer") != std::string::npos)
-                Layer = r.GetAdjustedRealTime();
-            if (name.find("BM_InsertRawApi") != std::string::npos)
-                Raw = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (Layer > 0 && Raw > 0)
-            std::printf("10,000 inserts: layer %.1f ms, raw API %.1f ms, ratio %.2f (target <= 1.30)\n",
-                        Layer, Raw, Layer / Raw);
-    }
-    double Layer = 0, Raw = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    FigureReporter reporter([](const FigureReporter& f) {
+        const double layer = f.Time("BM_InsertThroughLayer"), raw = f.Time("BM_InsertRawApi");
+        if (layer > 0 && raw > 0)
+            std::printf("10,000 inserts: layer %.1f ms, raw API %.1f ms, ratio %.2f (target <= 1.30)\n",
+                        layer, raw, layer / raw);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 // UTF-16 and cuts every shop code out with a pattern; it should stay within 3x of the plain
 // parse, which also has to turn the text into UTF-8 first. The parse of ready UTF-8 bytes is
 // printed beside it.
+#include "FigureReporter.h"
 #include "Model.h"
 
 #include <QString>
@@ -125,43 +126,23 @@ BENCHMARK(BM_PlainPugixmlParseOfBytes)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("min", fastest);
 
-// Prints the fastest figures and the ratio (target: reading at most 3x the plain parse of the text).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.aggregate_name != "min")
-                continue;
-            const std::string name = r.benchmark_name();
-            if (name.find("BM_ParseRankingRss") != std::string::npos)
-                Reader = r.GetAdjustedRealTime();
-            else if (name.find("BM_PlainPugixmlParseOfBytes") != std::string::npos)
-                Bytes = r.GetAdjustedRealTime();
-            else if (name.find("BM_PlainPugixmlParse") != std::string::npos)
-                Plain = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (Reader > 0 && Plain > 0 && Bytes > 0)
-            std::printf(
-                "100-item feed: ParseRankingRss %.1f us, plain pugixml parse of the same text %.1f us, "
-                "ratio %.2f (target <= 3.00); parse of ready UTF-8 bytes %.1f us, ratio %.2f\n",
-                Reader, Plain, Reader / Plain, Bytes, Reader / Bytes);
-    }
-    double Reader = 0, Plain = 0, Bytes = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // The fastest figures and the ratio (target: reading at most 3x the plain parse of the text).
+    FigureReporter reporter(
+        [](const FigureReporter& f) {
+            const double reader = f.Time("BM_ParseRankingRss"), plain = f.Time("BM_PlainPugixmlParse"),
+                         bytes = f.Time("BM_PlainPugixmlParseOfBytes");
+            if (reader > 0 && plain > 0 && bytes > 0)
+                std::printf(
+                    "100-item feed: ParseRankingRss %.1f us, plain pugixml parse of the same text %.1f us, "
+                    "ratio %.2f (target <= 3.00); parse of ready UTF-8 bytes %.1f us, ratio %.2f\n",
+                    reader, plain, reader / plain, bytes, reader / bytes);
+        },
+        "min");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,4 +1,5 @@
 // One shop's page as the HTML step builds it: 20 items through the default templates.
+#include "FigureReporter.h"
 #include "THtmlMaker.h"
 
 #include <benchmark/benchmark.h>
@@ -45,33 +46,15 @@ void BM_HtmlMakerMake(benchmark::State& state)
 BENCHMARK(BM_HtmlMakerMake)->Unit(benchmark::kMicrosecond);
 
 // Prints the time one page takes.
-class PageTimeReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.benchmark_name().find("BM_HtmlMakerMake") != std::string::npos)
-                PageMicroseconds = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (PageMicroseconds > 0)
-            std::printf("One page of 20 items with the default templates: %.1f us per page\n",
-                        PageMicroseconds);
-    }
-    double PageMicroseconds = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    PageTimeReporter reporter;
+    FigureReporter reporter([](const FigureReporter& f) {
+        if (const double page = f.Time("BM_HtmlMakerMake"); page > 0)
+            std::printf("One page of 20 items with the default templates: %.1f us per page\n", page);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

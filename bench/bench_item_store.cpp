@@ -1,4 +1,5 @@
 // Storing a feed's new items against a bare prepared insert of the same rows on the same attachment.
+#include "FigureReporter.h"
 #include "RankingRssRepository.h"
 #include "TRankingDb.h"
 #include "UnitDataModule.h"
@@ -48,8 +49,6 @@ TRakuenRankingRss makeFeed(int round)
     return rss;
 }
 
-double StoreMs = 0, BareMs = 0;
-
 void BM_Store(benchmark::State& state)
 {
     Fixture f;
@@ -96,36 +95,19 @@ void BM_BareInsert(benchmark::State& state)
 }
 BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.benchmark_name().find("BM_Store") != std::string::npos)
-                StoreMs = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("BM_BareInsert") != std::string::npos)
-                BareMs = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (StoreMs > 0 && BareMs > 0)
-            std::printf(
-                "Store of %d new items: %.1f ms, bare insert loop %.1f ms, ratio %.2f (target <= 2.0)\n",
-                Items, StoreMs, BareMs, StoreMs / BareMs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    FigureReporter reporter([](const FigureReporter& f) {
+        const double store = f.Time("BM_Store"), bare = f.Time("BM_BareInsert");
+        if (store > 0 && bare > 0)
+            std::printf(
+                "Store of %d new items: %.1f ms, bare insert loop %.1f ms, ratio %.2f (target <= 2.0)\n",
+                Items, store, bare, store / bare);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

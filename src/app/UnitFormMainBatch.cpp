@@ -79,20 +79,6 @@ QString HtmlFileName(const QString& Dir, const QString& ShopUrl)
     return Dir.isEmpty() ? QString() : Dir + ShopUrl + u".html"_s;
 }
 
-// The message of the error being handled, as the status bar shows it.
-QString CurrentErrorMessage()
-{
-    try {
-        throw;
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 void RollbackOpenTransaction(Db::Connection& Connection)
 {
     if (Connection.InTransaction())
@@ -334,11 +320,12 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
                 PumpMessages();
                 CaptureRankingPage(page.WebUrl, file);
             } catch (...) {
-                StatusBar1->showMessage(u"キャプチャ画像の取得に失敗しました。"_s + CurrentErrorMessage());
+                StatusBar1->showMessage(u"キャプチャ画像の取得に失敗しました。"_s +
+                                        ExceptionMessage(std::current_exception()));
                 PumpMessages();
             }
         } catch (...) {
-            const QString message = CurrentErrorMessage();
+            const QString message = ExceptionMessage(std::current_exception());
             try {
                 RollbackOpenTransaction(connection);
             } catch (...) {
@@ -443,7 +430,7 @@ bool TFormMain::UploadHtmlFilesCore()
             IdFTP1.Put(file, QFileInfo(file).fileName());
             IdFTP1.Disconnect();
         } catch (...) {
-            StatusBar1->showMessage(u"アップロードエラー:"_s + CurrentErrorMessage());
+            StatusBar1->showMessage(u"アップロードエラー:"_s + ExceptionMessage(std::current_exception()));
             PumpMessages();
             if (IdFTP1.Connected())
                 IdFTP1.Disconnect();

@@ -45,19 +45,6 @@ void deleteFile(const QString& path)
         throw EInOutError(QStringLiteral("%1\r\n%2").arg(file.errorString(), path));
 }
 
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 // Removes the backup file on every way out of the compaction.
 struct BackupFileGuard
 {
@@ -133,7 +120,7 @@ void TDataModule1::Compact()
         try {
             moveFile(setAsideFile, databaseFile);
         } catch (const Exception& moveBack) {
-            throw EInOutError(messageOf(failure) + QStringLiteral("\r\n") + moveBack.Message());
+            throw EInOutError(ExceptionMessage(failure) + QStringLiteral("\r\n") + moveBack.Message());
         }
         // The old file is back and open again, but the compaction did not happen: say so.
         TRankingDatabase::OpenDatabase(FDConnection1, databaseFile);

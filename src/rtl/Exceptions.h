@@ -51,3 +51,6 @@ public:
 
 // Text of the last operating-system error, as the user should read it.
 QString SysErrorMessage(int errorCode);
+
+// The message of any exception: ours, a standard one's text, or empty for anything else.
+QString ExceptionMessage(const std::exception_ptr& error);

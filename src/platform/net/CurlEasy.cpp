@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
 #include <mutex>
@@ -18,6 +19,15 @@ QString FormatDuration(std::chrono::milliseconds Duration)
 }
 
 } // namespace
+
+QString ProtocolText(const QByteArray& Bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(Bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(Bytes);
+    return text;
+}
 
 void EnsureCurlGlobalInit()
 {

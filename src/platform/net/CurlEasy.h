@@ -89,4 +89,8 @@ private:
     QString FUrl;
 };
 
+// Protocol text (headers, listings) is mostly ASCII: UTF-8 where it is valid, Latin-1 otherwise,
+// so that no byte is lost.
+QString ProtocolText(const QByteArray& Bytes);
+
 } // namespace Net

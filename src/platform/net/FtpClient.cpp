@@ -6,22 +6,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace Net {
 
 namespace {
-
-// Names are mostly ASCII; take UTF-8 where it is valid and Latin-1 otherwise, so no byte is lost.
-QString NameText(const QByteArray& Bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(Bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(Bytes);
-    return text;
-}
 
 FtpListItem::TItemType UnixItemType(QChar Kind)
 {
@@ -100,7 +89,7 @@ std::vector<FtpListItem> ParseFtpListing(const QByteArray& Listing)
         if (line.endsWith('\r'))
             line.chop(1);
         FtpListItem item;
-        const QString text = NameText(line);
+        const QString text = ProtocolText(line);
         if (!ParseUnixLine(text, item) && !ParseDosLine(text, item))
             continue;
         if (item.Name == u"." || item.Name == u"..")

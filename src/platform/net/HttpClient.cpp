@@ -2,22 +2,9 @@
 
 #include "CurlEasy.h"
 
-#include <QStringDecoder>
-
 namespace Net {
 
 namespace {
-
-// Header text is mostly ASCII; take UTF-8 where it is valid and Latin-1 otherwise, so that no
-// byte is lost.
-QString HeaderText(const QByteArray& Bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(Bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(Bytes);
-    return text;
-}
 
 // Collects the header block of the final answer; an interim answer (100 Continue) is replaced
 // by the one that follows it.
@@ -65,7 +52,7 @@ QByteArray HttpResponse::Header(QByteArrayView Name) const
 
 QString HttpResponse::Location() const
 {
-    return HeaderText(Header("Location"));
+    return ProtocolText(Header("Location"));
 }
 
 void HttpResponse::EnsureSuccess() const
@@ -98,7 +85,7 @@ HttpResponse HttpClient::Get(const QString& Url) const
     easy.Perform();
 
     response.StatusCode = static_cast<int>(easy.InfoLong(CURLINFO_RESPONSE_CODE));
-    response.StatusLine = HeaderText(headers.StatusLine);
+    response.StatusLine = ProtocolText(headers.StatusLine);
     response.Headers = std::move(headers.Fields);
     return response;
 }

@@ -40,6 +40,24 @@ void TempHomeTest::TearDown()
     FDir.reset();
 }
 
+void TempTmpDirTest::SetUp()
+{
+    TempHomeTest::SetUp();
+    FOldTmp = qgetenv("TMPDIR");
+    FTmp = TempPath(QStringLiteral("tmp"));
+    QDir().mkpath(FTmp);
+    qputenv("TMPDIR", QFile::encodeName(FTmp));
+}
+
+void TempTmpDirTest::TearDown()
+{
+    if (FOldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", FOldTmp);
+    TempHomeTest::TearDown();
+}
+
 QString TempHomeTest::TempPath(const QString& name) const
 {
     return FDirPath + u'/' + name;

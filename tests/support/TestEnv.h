@@ -24,6 +24,19 @@ private:
     std::map<QByteArray, QByteArray> FSaved;
 };
 
+// As TempHomeTest, and the temporary folder (TMPDIR) is the test's own too: TmpDir().
+class TempTmpDirTest : public TempHomeTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const QString& TmpDir() const { return FTmp; }
+
+private:
+    QString FTmp;
+    QByteArray FOldTmp;
+};
+
 // Writes bytes to a file; fails the test when it cannot.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);

@@ -13,26 +13,9 @@ namespace {
 
 const QString InvalidChars = QStringLiteral("\"*/:<>?\\|");
 
-class FileUtilsTest : public TempHomeTest
+class FileUtilsTest : public TempTmpDirTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        FOldTmp = qgetenv("TMPDIR");
-        FTmp = TempPath(QStringLiteral("tmp"));
-        QDir().mkpath(FTmp);
-        qputenv("TMPDIR", QFile::encodeName(FTmp));
-    }
-    void TearDown() override
-    {
-        if (FOldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", FOldTmp);
-        TempHomeTest::TearDown();
-    }
-
     QString HomeTrash() const
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -46,11 +29,6 @@ protected:
         WriteFileBytes(path, content);
         return path;
     }
-
-    QString FTmp;
-
-private:
-    QByteArray FOldTmp;
 };
 
 } // namespace
@@ -212,7 +190,7 @@ TEST_F(FileUtilsTest, TempNamesAreNewEmptyEntries)
     const QString b = TFileUtils::CreateTempFileName(QString(), QString());
     EXPECT_NE(a, b);
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith(u"tmp"));
-    EXPECT_EQ(QFileInfo(a).absolutePath(), QDir(FTmp).absolutePath());
+    EXPECT_EQ(QFileInfo(a).absolutePath(), QDir(TmpDir()).absolutePath());
     EXPECT_EQ(QFileInfo(a).size(), 0);
 
     const QString folder = TempPath(QStringLiteral("names"));

@@ -11,29 +11,12 @@ using namespace Utility::Common;
 namespace {
 
 // The user's temporary folder is the test's own.
-class TempFileTest : public TempHomeTest
+class TempFileTest : public TempTmpDirTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        FOldTmp = qgetenv("TMPDIR");
-        FTmp = TempPath(QStringLiteral("tmp"));
-        QDir().mkpath(FTmp);
-        qputenv("TMPDIR", QFile::encodeName(FTmp));
-    }
-    void TearDown() override
-    {
-        if (FOldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", FOldTmp);
-        TempHomeTest::TearDown();
-    }
-
     QStringList TmpEntries() const
     {
-        return QDir(FTmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(TmpDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     QStringList TrashEntries() const
     {
@@ -41,11 +24,6 @@ protected:
                     QStringLiteral("/Trash/files"))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-
-    QString FTmp;
-
-private:
-    QByteArray FOldTmp;
 };
 
 } // namespace
@@ -54,7 +32,7 @@ TEST_F(TempFileTest, TempFileLivesUntilTheLastReferenceGoes)
 {
     std::shared_ptr<ITempFile> file = CreateTempFile();
     const QString name = file->GetFileName();
-    EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(FTmp).absolutePath());
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(TmpDir()).absolutePath());
     EXPECT_TRUE(name.endsWith(u".tmp"));
     EXPECT_EQ(QFileInfo(name).size(), 0);
 
@@ -116,7 +94,7 @@ TEST_F(TempFileTest, TempDirectoryGoesWithItsContent)
     auto dir = CreateTempDirectory(false);
     const QString path = dir->GetPath();
     ASSERT_TRUE(path.endsWith(u'/'));
-    EXPECT_EQ(QFileInfo(path.chopped(1)).absolutePath(), QDir(FTmp).absolutePath());
+    EXPECT_EQ(QFileInfo(path.chopped(1)).absolutePath(), QDir(TmpDir()).absolutePath());
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("sub/deeper")));
     WriteFileBytes(path + QStringLiteral("a.txt"), "a");
     WriteFileBytes(path + QStringLiteral("sub/deeper/b.txt"), "b");

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QThread>
 #include <exception>
 
 TDataModule1* DataModule1 = nullptr;
@@ -43,6 +44,23 @@ void deleteFile(const QString& path)
     QFile file(path);
     if (!file.remove())
         throw EInOutError(QStringLiteral("%1\r\n%2").arg(file.errorString(), path));
+}
+
+// A failed restore leaves the engine holding its half-made database, shut down, under the same
+// path for a moment after the service has ended; attaching then meets that one and is refused.
+// Try again until the engine has let go of it (a refusal changes nothing on disk).
+void reopenAfterFailedRestore(Db::Connection& connection, const QString& databaseFile)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TRankingDatabase::OpenDatabase(connection, databaseFile);
+            return;
+        } catch (const EDatabaseError& e) {
+            if (attempt >= 100 || !e.Message().contains(QStringLiteral("shutdown")))
+                throw;
+        }
+        QThread::msleep(50);
+    }
 }
 
 // Removes the backup file on every way out of the compaction.
@@ -123,7 +141,7 @@ void TDataModule1::Compact()
             throw EInOutError(ExceptionMessage(failure) + QStringLiteral("\r\n") + moveBack.Message());
         }
         // The old file is back and open again, but the compaction did not happen: say so.
-        TRankingDatabase::OpenDatabase(FDConnection1, databaseFile);
+        reopenAfterFailedRestore(FDConnection1, databaseFile);
         std::rethrow_exception(failure);
     }
     TRankingDatabase::OpenDatabase(FDConnection1, databaseFile);

@@ -12,9 +12,11 @@
 #include "TRankingDb.h"
 #include "TShop.h"
 #include "UnitDataModule.h"
+#include "UnitFormConfigGeneral.h"
 #include "UnitFormConfigShops.h"
 #include "UnitFormStartupDialog.h"
 #include "UnitFormUrl.h"
+#include "UtilityWindows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -38,6 +40,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <algorithm>
@@ -234,11 +237,14 @@ void TFormMain::CreateActions()
     ActionTimer->setCheckable(true);
 
     ActionFolderOpenCapture = make("ActionFolderOpenCapture", u"キャプチャ画像の保存フォルダ(&Z)"_s,
-                                   u"キャプチャ画像の保存フォルダを開きます"_s);
+                                   u"キャプチャ画像の保存フォルダを開きます"_s, {}, On);
+    connect(ActionFolderOpenCapture, &QAction::triggered, this, &TFormMain::ActionFolderOpenCaptureExecute);
     ActionFolderOpenHtml = make("ActionFolderOpenHtml", u"HTMLファイルの保存フォルダ(&H)"_s,
-                                u"HTMLファイルの保存フォルダを開きます"_s);
+                                u"HTMLファイルの保存フォルダを開きます"_s, {}, On);
+    connect(ActionFolderOpenHtml, &QAction::triggered, this, &TFormMain::ActionFolderOpenHtmlExecute);
 
-    ActionFileConfig = make("ActionFileConfig", u"設定(&Z)"_s, QString());
+    ActionFileConfig = make("ActionFileConfig", u"設定(&Z)"_s, QString(), {}, On);
+    connect(ActionFileConfig, &QAction::triggered, this, &TFormMain::ActionFileConfigExecute);
     ActionConfigShop = make("ActionConfigShop", u"店舗(&Y)"_s, u"店舗情報を設定します"_s, {}, On);
     connect(ActionConfigShop, &QAction::triggered, this, &TFormMain::ActionConfigShopExecute);
 
@@ -603,6 +609,31 @@ void TFormMain::ActionConfigShopExecute()
         dialog.exec();
     }
     LoadShopUrls();
+}
+
+void TFormMain::ActionFileConfigExecute()
+{
+    TFormConfigGeneral dialog(this);
+    dialog.exec();
+}
+
+void TFormMain::ActionFolderOpenCaptureExecute()
+{
+    OpenOutputFolder(LoadDbConfig(Connection()).CaptureDir);
+}
+
+void TFormMain::ActionFolderOpenHtmlExecute()
+{
+    OpenOutputFolder(LoadDbConfig(Connection()).WebPageDir);
+}
+
+void TFormMain::OpenOutputFolder(const QString& Dir)
+{
+    if (!ForceFolder(Dir))
+        return;
+    // Fully encoded, so that blanks, "#" and "%" in the folder's name reach the file manager as they are.
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(Dir).absoluteFilePath());
+    Utility::Windows::TShell::OpenWebSite(url.toString(QUrl::FullyEncoded));
 }
 
 void TFormMain::BtnCancelClick()

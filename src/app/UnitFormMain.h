@@ -157,6 +157,12 @@ public:
     void FormClose();
     void ActionFileOpenExecute();
     void ActionConfigShopExecute();
+    void ActionFileConfigExecute();
+    // Open the output folder in the desktop's file manager, creating it when missing; a folder that
+    // cannot be made is not opened.
+    void ActionFolderOpenCaptureExecute();
+    void ActionFolderOpenHtmlExecute();
+    void OpenOutputFolder(const QString& Dir);
     void BtnCancelClick();
 
     // Ranking-page commands: add, edit (also the list's double-click), delete after a question.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,7 +69,7 @@ TFormConfigGeneral::TFormConfigGeneral(QWidget* Owner)
     layout->addLayout(fields);
     layout->addStretch(1);
     layout->addWidget(JvFooter1);
-    resize(480, sizeHint().height());
+    resize(500, std::max(220, sizeHint().height()));
 
     JvFooterBtn2->setDefault(true);
     connect(BtnSelectCaptureDir, &QPushButton::clicked, this, &TFormConfigGeneral::BtnSelectCaptureDirClick);

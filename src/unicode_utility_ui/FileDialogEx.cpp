@@ -122,7 +122,7 @@ public:
         : QDialog(Parent), TitleLabel(new QLabel(Title, this)), StatusLabel(new QLabel(this)),
           Tree(new QTreeView(this)), OkButton(new QPushButton(u"OK"_s, this)),
           CancelButton(new QPushButton(u"キャンセル"_s, this)), FModel(new QFileSystemModel(this)),
-          FFilter(new TRootFilter(Root, this))
+          FFilter(new TRootFilter(Root, this)), FRoot(Root)
     {
         TitleLabel->setObjectName(u"TitleLabel"_s);
         TitleLabel->setWordWrap(true);
@@ -170,11 +170,11 @@ public:
                 });
     }
 
-    // The folder's entry in the tree; invalid when the tree does not hold it.
+    // The folder's entry in the tree; invalid when it is not the root or below it.
     QModelIndex IndexOf(const QString& Path) const
     {
         const QString folder = ExistingFolder(Path);
-        if (folder.isEmpty())
+        if (folder != FRoot && !IsBelow(folder, FRoot))
             return {};
         return FFilter->mapFromSource(FModel->index(folder));
     }
@@ -213,6 +213,7 @@ protected:
 private:
     QFileSystemModel* FModel;
     TRootFilter* FFilter;
+    QString FRoot;
     bool FShown = false;
 };
 

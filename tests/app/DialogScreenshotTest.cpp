@@ -1,6 +1,9 @@
 // Renders the dialogs under the offscreen platform into PNG files beside the test program, so that
 // their layout and Japanese captions can be looked at without a display.
 #include "DialogTestSupport.h"
+#include "FileDialogEx.h"
+#include "TRss.h"
+#include "UnitFormConfigGeneral.h"
 #include "UnitFormConfigShop.h"
 #include "UnitFormConfigShops.h"
 #include "UnitFormStartupDialog.h"
@@ -11,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,6 +56,38 @@ TEST_F(DialogScreenshotTest, AJapaneseFontIsInstalled)
 {
     EXPECT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
         << "without a Japanese font the captions show as boxes";
+}
+
+TEST_F(DialogScreenshotTest, GeneralSettings)
+{
+    InitializeNewDatabase(Conn(), 6);
+    TFormConfigGeneral dialog(nullptr);
+    Shoot(dialog, u"general-settings.png"_s);
+}
+
+TEST_F(DialogScreenshotTest, BrowseFolder)
+{
+    for (const QString& name : {u"キャプチャ画像"_s, u"HTMLファイル"_s, u"バックアップ"_s})
+        ASSERT_TRUE(QDir().mkpath(TempPath(u"Ravelstone/"_s + name)));
+    TplBrowseFolder browser(nullptr);
+    browser.RootSpecialDir = sfNone;
+    browser.RootDir = TempDir();
+    browser.InitDir = TempPath(u"Ravelstone/キャプチャ画像"_s);
+    browser.Caption = u"キャプチャ画像の保存フォルダ"_s;
+    browser.Title = u"キャプチャ画像の保存フォルダを選択してください。"_s;
+    browser.Options = bifReturnOnlyFSDirs | bifStatusText;
+    browser.OnSelectionChanged = [](TplBrowseFolder*, QWidget*, const QString& directory, QString& statusText,
+                                    bool&) {
+        statusText = directory;
+    };
+    browser.OnShow = [&](TplBrowseFolder*) {
+        // The tree fills its folders from a worker thread.
+        QTest::qWait(500);
+        Shoot(*browser.Handle(), u"browse-folder.png"_s);
+        QTimer::singleShot(0, browser.Handle()->findChild<QPushButton*>(u"CancelButton"_s),
+                           &QPushButton::click);
+    };
+    EXPECT_FALSE(browser.Execute());
 }
 
 TEST_F(DialogScreenshotTest, ShopDialog)

@@ -452,10 +452,11 @@ TEST_F(FormMainTest, TheCommandsStandInMenusAndToolBarUntilTheirHandlersCome)
         if (a->objectName().startsWith(u"Action"_s) && a->isEnabled())
             enabled << a->objectName();
     enabled.sort();
-    EXPECT_EQ(enabled, (QStringList{u"ActionConfigShop"_s, u"ActionFileOpen"_s, u"ActionRssAll"_s,
-                                    u"ActionRssMakeHtml"_s, u"ActionRssStart"_s, u"ActionRssUpload"_s,
-                                    u"ActionTimer"_s, u"ActionUrlDelete"_s, u"ActionUrlInsert"_s,
-                                    u"ActionUrlUpdate"_s}));
+    EXPECT_EQ(enabled, (QStringList{u"ActionConfigShop"_s, u"ActionFileConfig"_s, u"ActionFileOpen"_s,
+                                    u"ActionFolderOpenCapture"_s, u"ActionFolderOpenHtml"_s,
+                                    u"ActionRssAll"_s, u"ActionRssMakeHtml"_s, u"ActionRssStart"_s,
+                                    u"ActionRssUpload"_s, u"ActionTimer"_s, u"ActionUrlDelete"_s,
+                                    u"ActionUrlInsert"_s, u"ActionUrlUpdate"_s}));
     EXPECT_FALSE(w.ActionMaintenanceDefrag->isVisible());
     EXPECT_EQ(w.ActionFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(w.ActionRssAll->shortcut(), QKeySequence(Qt::Key_F5));

@@ -91,6 +91,11 @@ TEST_F(FolderDialogTest, SelectDirectoryGivesTheChosenFolder)
     });
     EXPECT_TRUE(SelectDirectory(nullptr, u"t"_s, u"p"_s, Folder(u"a"_s), directory));
     EXPECT_EQ(QDir::cleanPath(directory), Folder(u"保存先"_s));
+
+    // Accepted without a name: the folder the dialog shows.
+    WhenModal<QFileDialog>([](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+    EXPECT_TRUE(SelectDirectory(nullptr, u"t"_s, u"p"_s, Folder(u"b"_s), directory));
+    EXPECT_EQ(QDir::cleanPath(directory), Folder(u"b"_s));
 }
 
 TEST_F(FolderDialogTest, SelectDirectoryStartsAtTheNearestFolderThatExistsAndListsTheFileTypes)

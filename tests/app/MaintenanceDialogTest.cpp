@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 #include "Exceptions.h"
 #include "MaintenanceSupport.h"
+#include "Model.h"
 #include "Query.h"
 #include "RankingRssRepository.h"
 #include "UnitFormMain.h"
@@ -76,6 +77,20 @@ protected:
         return rows;
     }
     int Count(const QString& table) { return Rows(u"select count(*) from "_s + table).value(0).toInt(); }
+    // The guids the data grid shows first for a shop, as the grid reads them.
+    QStringList GridGuids(Db::Query& grid, const QString& shop, int rows)
+    {
+        grid.Close();
+        grid.ParamByName(u"SHOPURL"_s).SetAsString(shop);
+        grid.ParamByName(u"ROWS"_s).SetAsInteger(rows);
+        grid.Open();
+        QStringList guids;
+        for (; !grid.Eof(); grid.Next())
+            guids << grid.FieldByName(u"GUID"_s).AsString();
+        grid.Close();
+        guids.sort();
+        return guids;
+    }
 
     // Shop "a" holds 1,500 items in three builds, shop "b" 800 in one, and a shop code no longer
     // listed one more. Each feed has a genre row of its own.
@@ -176,6 +191,11 @@ TEST_F(MaintenanceDialogTest, PruneKeepsEachShopsNewestItemsAndDropsEmptyGenres)
     StoreTwoShops();
     ASSERT_EQ(Rows(u"select SHOPURL, count(*) from ITEM group by SHOPURL order by SHOPURL"_s),
               (QStringList{u"a|1500"_s, u"b|800"_s, u"gone|1"_s}));
+    Db::Transaction gridTransaction(Conn(), true);
+    Db::Query grid(Conn(), &gridTransaction);
+    grid.SetSQL(TRakuenRankingRss::SQL_GET_DATA);
+    const QStringList newest = GridGuids(grid, u"a"_s, 1000);
+    ASSERT_EQ(newest.size(), 1000);
     // A read left the connection's transaction open, as the main window's lists do.
     ASSERT_TRUE(Conn().InTransaction());
 
@@ -195,6 +215,9 @@ TEST_F(MaintenanceDialogTest, PruneKeepsEachShopsNewestItemsAndDropsEmptyGenres)
                    "where SHOPURL='a' group by GENRE order by GENRE"_s),
               (QStringList{u"G2|1|400|400"_s, u"G3|1|600|600"_s}));
     EXPECT_EQ(Rows(u"select GENRE from GENRE order by GENRE"_s), (QStringList{u"G2"_s, u"G3"_s, u"G4"_s}));
+    // The kept items are the ones the grid showed first.
+    gridTransaction.StartTransaction();
+    EXPECT_EQ(GridGuids(grid, u"a"_s, 5000), newest);
     EXPECT_EQ(Rows(u"select char_length(DESCRIPTION) from ITEM where GUID='G3-a-1'"_s),
               QStringList{u"1000"_s});
 }
@@ -316,6 +339,11 @@ TEST_F(MaintenanceDialogTest, CompactionFromTheHiddenCommandKeepsEveryRowAndShri
 
     TFormMain window;
     EXPECT_FALSE(window.ActionMaintenanceDefrag->isVisible());
+    // The grid's query has been read on its own transaction, as after a reload.
+    window.FDTransactionReadOnly = std::make_unique<Db::Transaction>(Conn(), true);
+    window.FDQueryRankingData = std::make_unique<Db::Query>(Conn(), window.FDTransactionReadOnly.get());
+    window.FDQueryRankingData->SetSQL(TRakuenRankingRss::SQL_GET_DATA);
+    const QStringList gridBefore = GridGuids(*window.FDQueryRankingData, u"b"_s, 1000);
     ModalScript script;
     script.ExpectWindow<TFormMaintenanceDefrag>(
         [](TFormMaintenanceDefrag* d) { QueueClick(d->JvFooterBtn1); });
@@ -332,6 +360,8 @@ TEST_F(MaintenanceDialogTest, CompactionFromTheHiddenCommandKeepsEveryRowAndShri
     EXPECT_EQ(Rows(u"select ID, GENRE_ID, GUID, RANK, char_length(DESCRIPTION) from ITEM order by ID"_s),
               items);
     EXPECT_EQ(Rows(u"select ID, GENRE, LASTBUILDDATE from GENRE order by ID"_s), genres);
+    window.FDTransactionReadOnly->StartTransaction();
+    EXPECT_EQ(GridGuids(*window.FDQueryRankingData, u"b"_s, 1000), gridBefore);
 }
 
 namespace {

@@ -1,5 +1,14 @@
 #include "AppHelp.h"
 
+#include "UtilityWindows.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStringList>
+#include <QWidget>
 #include <utility>
 
 namespace {
@@ -8,6 +17,38 @@ THelpContextHandler& Handler()
 {
     static THelpContextHandler handler;
     return handler;
+}
+
+TUrlOpener& Opener()
+{
+    static TUrlOpener opener;
+    return opener;
+}
+
+struct THelpTopic
+{
+    int Context;
+    const char* FileName;
+};
+
+// One page per help context the windows use; the contents page lists them all.
+constexpr THelpTopic HelpTopics[] = {
+    {HelpContentsContext, "index.html"},
+    {2, "ranking-page.html"},
+    {3, "output-folders.html"},
+    {5, "shops.html"},
+    {6, "shop.html"},
+    {8, "database-upgrade.html"},
+    {10, "delete-old-data.html"},
+};
+
+const QString ContentsFileName = QStringLiteral("index.html");
+
+QStringList HelpFolderCandidates()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir + QStringLiteral("/help"), programDir + QStringLiteral("/../share/ravelstone/help"),
+            QString::fromUtf8(RAVEL_SOURCE_HELP_DIR)};
 }
 
 } // namespace
@@ -21,4 +62,54 @@ void ShowHelpContext(int Context)
 {
     if (Handler())
         Handler()(Context);
+}
+
+void InstallHelpKey(QWidget* Window, int Context)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), Window);
+    key->setObjectName(QStringLiteral("HelpKey"));
+    QObject::connect(key, &QShortcut::activated, Window, [Context] { ShowHelpContext(Context); });
+}
+
+QString HelpFolder()
+{
+    const QStringList candidates = HelpFolderCandidates();
+    for (const QString& folder : candidates)
+        if (QFileInfo(folder + u'/' + ContentsFileName).isFile())
+            return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // None installed: the place beside the program, so that whatever reports the missing page
+    // names where it belongs.
+    return QDir::cleanPath(candidates.first());
+}
+
+QString HelpTopicFileName(int Context)
+{
+    for (const THelpTopic& topic : HelpTopics)
+        if (topic.Context == Context)
+            return QString::fromLatin1(topic.FileName);
+    return ContentsFileName;
+}
+
+QString HelpTopicPath(int Context)
+{
+    return HelpFolder() + u'/' + HelpTopicFileName(Context);
+}
+
+void OpenHelpTopic(int Context)
+{
+    OpenUrl(QUrl::fromLocalFile(HelpTopicPath(Context)));
+}
+
+void SetUrlOpener(TUrlOpener NewOpener)
+{
+    Opener() = std::move(NewOpener);
+}
+
+void OpenUrl(const QUrl& Url)
+{
+    if (Opener()) {
+        Opener()(Url);
+        return;
+    }
+    Utility::Windows::TShell::OpenWebSite(Url.toString(QUrl::FullyEncoded));
 }

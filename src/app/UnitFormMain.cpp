@@ -1,19 +1,24 @@
 #include "UnitFormMain.h"
 
+#include "AppHelp.h"
 #include "AppIcons.h"
 #include "Connection.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "MessageDlg.h"
 #include "Model.h"
+#include "ProgramInfo.h"
 #include "Query.h"
 #include "TApplication.h"
 #include "TConfig.h"
 #include "TRankingDb.h"
 #include "TShop.h"
 #include "UnitDataModule.h"
+#include "UnitFormAboutBox.h"
 #include "UnitFormConfigGeneral.h"
 #include "UnitFormConfigShops.h"
+#include "UnitFormMaintenanceDefrag.h"
+#include "UnitFormMaintenanceDeleteOldData.h"
 #include "UnitFormStartupDialog.h"
 #include "UnitFormUrl.h"
 #include "UtilityWindows.h"
@@ -53,15 +58,6 @@ namespace {
 const QString UpgradeQuestion = u"データベースを新しいバージョンに更新します。\nよろしいですか？"_s;
 constexpr int TimerGetRssInterval = 60000;
 
-// The program's path with its extension replaced, as the help file is named after the program.
-QString ChangeFileExt(const QString& Path, const QString& Extension)
-{
-    const qsizetype slash = Path.lastIndexOf(u'/');
-    const qsizetype dot = Path.lastIndexOf(u'.');
-    const QString stem = dot > slash ? Path.left(dot) : Path;
-    return stem + Extension;
-}
-
 // A caption without its access key, for tool tips: "開く(&Y)" -> "開く".
 QString StripAccessKey(QString Caption)
 {
@@ -85,6 +81,19 @@ QPushButton* CreateActionButton(QAction* Action, QWidget* Parent)
     QObject::connect(Action, &QAction::changed, button, follow);
     QObject::connect(button, &QPushButton::clicked, Action, &QAction::trigger);
     return button;
+}
+
+// A maintenance dialog over the window. Neither opens while a batch runs, and each run asks
+// again, as a batch may start while the dialog is open.
+template <class TDialog> void ShowMaintenanceDialog(TFormMain* Window)
+{
+    const TBatchBusy busy = [Window] {
+        return Window->FBusy;
+    };
+    if (RefuseWhileBatchRuns(Window, busy))
+        return;
+    TDialog dialog(Window, busy);
+    dialog.exec();
 }
 
 } // namespace
@@ -184,7 +193,8 @@ TFormMain::TFormMain(QWidget* Owner) : QMainWindow(Owner)
             BtnCancel->click();
     });
 
-    TApplication::HelpFile = ChangeFileExt(QCoreApplication::applicationFilePath(), u".CHM"_s);
+    TApplication::HelpFile = HelpTopicPath(HelpContentsContext);
+    SetHelpContextHandler(OpenHelpTopic);
     PageControl1->setCurrentIndex(0);
 
     resize(547, 360 + menuBar()->sizeHint().height());
@@ -194,6 +204,7 @@ TFormMain::TFormMain(QWidget* Owner) : QMainWindow(Owner)
 
 TFormMain::~TFormMain()
 {
+    SetHelpContextHandler({});
     // The list's rows live in a member that goes before the child widgets do.
     FListViewUrlModel->SetItemCount(0);
     // The grid's query goes before its transaction.
@@ -250,17 +261,29 @@ void TFormMain::CreateActions()
 
     ActionMaintenanceDeleteOld = make(
         "ActionMaintenanceDeleteOld", u"古いランキングデータを削除する(&Z)"_s,
-        u"古いランキングデータを削除します。アプリケーションの動作が遅くなったと感じたら実行してください。"_s);
-    ActionMaintenanceDefrag = make("ActionMaintenanceDefrag", u"データベースのデフラグ"_s,
-                                   u"未使用の領域を開放し、データベースのファイルサイズを縮小します。"_s);
+        u"古いランキングデータを削除します。アプリケーションの動作が遅くなったと感じたら実行してください。"_s,
+        {}, On);
+    connect(ActionMaintenanceDeleteOld, &QAction::triggered, this,
+            &TFormMain::ActionMaintenanceDeleteOldExecute);
+    // No menu shows the compaction; it runs when triggered.
+    ActionMaintenanceDefrag =
+        make("ActionMaintenanceDefrag", u"データベースのデフラグ"_s,
+             u"未使用の領域を開放し、データベースのファイルサイズを縮小します。"_s, {}, On);
     ActionMaintenanceDefrag->setVisible(false);
+    connect(ActionMaintenanceDefrag, &QAction::triggered, this, &TFormMain::ActionMaintenanceDefragExecute);
 
-    ActionHelpShow = make("ActionHelpShow", u"ヘルプ(&Z)"_s, u"ヘルプを表示します"_s);
-    ActionHelpVersion = make("ActionHelpVersion", u"バージョン情報(&Y)"_s, QString());
+    ActionHelpShow = make("ActionHelpShow", u"ヘルプ(&Z)"_s, u"ヘルプを表示します"_s, {}, On);
+    connect(ActionHelpShow, &QAction::triggered, this, &TFormMain::ActionHelpShowExecute);
+    ActionHelpVersion = make("ActionHelpVersion", u"バージョン情報(&Y)"_s, QString(), {}, On);
+    connect(ActionHelpVersion, &QAction::triggered, this, &TFormMain::ActionHelpVersionExecute);
     ActionHelpWebSite =
-        make("ActionHelpWebSite", u"製品ページ(&T)"_s, u"WEB上の製品案内ページを表示します。"_s);
-    ActionHelpShowVersionupMailmagazine = make("ActionHelpShowVersionupMailmagazine",
-                                               u"バージョンアップお知らせメールマガジン(&S)"_s, QString());
+        make("ActionHelpWebSite", u"製品ページ(&T)"_s, u"WEB上の製品案内ページを表示します。"_s, {}, On);
+    connect(ActionHelpWebSite, &QAction::triggered, this, &TFormMain::ActionHelpWebSiteExecute);
+    ActionHelpShowVersionupMailmagazine =
+        make("ActionHelpShowVersionupMailmagazine", u"バージョンアップお知らせメールマガジン(&S)"_s,
+             QString(), {}, On);
+    connect(ActionHelpShowVersionupMailmagazine, &QAction::triggered, this,
+            &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
 
     ActionUrlInsert = make("ActionUrlInsert", u"追加"_s, u"ランキングページのURLを追加します"_s, {}, On);
     connect(ActionUrlInsert, &QAction::triggered, this, &TFormMain::ActionUrlInsertExecute);
@@ -530,7 +553,7 @@ bool TFormMain::CheckDatabaseVersion()
     const int version = GetDatabaseVersion(Connection());
     if (version >= CurrentDatabaseVersion)
         return true;
-    if (!ConfirmYes(this, UpgradeQuestion))
+    if (!ConfirmYes(this, UpgradeQuestion, UpgradeHelpContext))
         return false;
     UpgradeDatabase(Connection(), version, CurrentDatabaseVersion);
     return true;
@@ -639,6 +662,37 @@ void TFormMain::OpenOutputFolder(const QString& Dir)
 void TFormMain::BtnCancelClick()
 {
     FCancel = true;
+}
+
+void TFormMain::ActionMaintenanceDeleteOldExecute()
+{
+    ShowMaintenanceDialog<TFormMaintenanceDeleteOldData>(this);
+}
+
+void TFormMain::ActionMaintenanceDefragExecute()
+{
+    ShowMaintenanceDialog<TFormMaintenanceDefrag>(this);
+}
+
+void TFormMain::ActionHelpShowExecute()
+{
+    ShowHelpContext(HelpContentsContext);
+}
+
+void TFormMain::ActionHelpVersionExecute()
+{
+    TFormAboutBox dialog(this);
+    dialog.exec();
+}
+
+void TFormMain::ActionHelpWebSiteExecute()
+{
+    OpenUrl(QUrl(TProgramInfo::ProductWebSite));
+}
+
+void TFormMain::ActionHelpShowVersionupMailmagazineExecute()
+{
+    OpenUrl(QUrl(TProgramInfo::VersionupMailmagazineUrl()));
 }
 
 void TFormMain::ActionUrlInsertExecute()

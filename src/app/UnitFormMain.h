@@ -165,6 +165,18 @@ public:
     void OpenOutputFolder(const QString& Dir);
     void BtnCancelClick();
 
+    // Maintenance: pruning and the compaction behind its hidden entry. Both refuse while a batch
+    // runs.
+    void ActionMaintenanceDeleteOldExecute();
+    void ActionMaintenanceDefragExecute();
+    // Help: the contents, the version box, the product's page and its mail-magazine page.
+    void ActionHelpShowExecute();
+    void ActionHelpVersionExecute();
+    void ActionHelpWebSiteExecute();
+    void ActionHelpShowVersionupMailmagazineExecute();
+    // The help topic of the upgrade question.
+    static constexpr int UpgradeHelpContext = 8;
+
     // Ranking-page commands: add, edit (also the list's double-click), delete after a question.
     void ActionUrlInsertExecute();
     void ActionUrlUpdateExecute();

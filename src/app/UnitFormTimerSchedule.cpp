@@ -109,9 +109,8 @@ TFormTimerSchedule::TFormTimerSchedule(QWidget* Owner, const TTimerSchedule& Sch
     setFixedSize(DialogWidth, footerTop + footerHeight);
 
     JvFooterBtn2->setDefault(true);
-    // There is no help page for this dialog yet.
-    JvFooterBtn1->setEnabled(false);
     connect(JvFooterBtn1, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
+    InstallHelpKey(this, HelpContext);
     connect(JvFooterBtn2, &QPushButton::clicked, this, &TFormTimerSchedule::JvFooterBtn2Click);
     connect(JvFooterBtn3, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -97,8 +97,6 @@ TFormUrl::TFormUrl(QWidget* Owner, int PageId)
     fields->setColumnStretch(1, 1);
 
     BtnOk->setDefault(true);
-    // There is no help page for this dialog yet.
-    BtnHelp->setEnabled(false);
     auto* footer = new QHBoxLayout;
     footer->addWidget(BtnHelp);
     footer->addStretch(1);
@@ -123,6 +121,7 @@ TFormUrl::TFormUrl(QWidget* Owner, int PageId)
     resize(560, sizeHint().height());
 
     connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
+    InstallHelpKey(this, HelpContext);
     connect(BtnOk, &QPushButton::clicked, this, &TFormUrl::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnEditSchedule, &QPushButton::clicked, this, &TFormUrl::BtnEditScheduleClick);

@@ -446,17 +446,21 @@ TEST_F(FormMainTest, TheCommandsStandInMenusAndToolBarUntilTheirHandlersCome)
                            u"ActionRssUpload"_s, u"|"_s, u"ActionRssAll"_s, u"|"_s, u"ActionTimer"_s}));
     EXPECT_EQ(w.ToolBar1->toolButtonStyle(), Qt::ToolButtonIconOnly);
 
-    // The commands whose handlers exist are enabled; compaction stays hidden.
+    // The commands whose handlers exist are enabled; compaction stays hidden, which Qt reports as
+    // disabled, yet it runs when triggered.
     QStringList enabled;
     for (QAction* a : w.findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         if (a->objectName().startsWith(u"Action"_s) && a->isEnabled())
             enabled << a->objectName();
     enabled.sort();
-    EXPECT_EQ(enabled, (QStringList{u"ActionConfigShop"_s, u"ActionFileConfig"_s, u"ActionFileOpen"_s,
-                                    u"ActionFolderOpenCapture"_s, u"ActionFolderOpenHtml"_s,
-                                    u"ActionRssAll"_s, u"ActionRssMakeHtml"_s, u"ActionRssStart"_s,
-                                    u"ActionRssUpload"_s, u"ActionTimer"_s, u"ActionUrlDelete"_s,
-                                    u"ActionUrlInsert"_s, u"ActionUrlUpdate"_s}));
+    EXPECT_EQ(
+        enabled,
+        (QStringList{u"ActionConfigShop"_s, u"ActionFileConfig"_s, u"ActionFileOpen"_s,
+                     u"ActionFolderOpenCapture"_s, u"ActionFolderOpenHtml"_s, u"ActionHelpShow"_s,
+                     u"ActionHelpShowVersionupMailmagazine"_s, u"ActionHelpVersion"_s, u"ActionHelpWebSite"_s,
+                     u"ActionMaintenanceDeleteOld"_s, u"ActionRssAll"_s, u"ActionRssMakeHtml"_s,
+                     u"ActionRssStart"_s, u"ActionRssUpload"_s, u"ActionTimer"_s, u"ActionUrlDelete"_s,
+                     u"ActionUrlInsert"_s, u"ActionUrlUpdate"_s}));
     EXPECT_FALSE(w.ActionMaintenanceDefrag->isVisible());
     EXPECT_EQ(w.ActionFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(w.ActionRssAll->shortcut(), QKeySequence(Qt::Key_F5));

@@ -65,7 +65,7 @@ TEST(FormTimerScheduleTest, HasItsCaptionsAndTheSchedule)
         EXPECT_EQ(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }
     EXPECT_EQ(dialog.JvFooterBtn1->text(), u"ヘルプ"_s);
-    EXPECT_FALSE(dialog.JvFooterBtn1->isEnabled());
+    EXPECT_TRUE(dialog.JvFooterBtn1->isEnabled());
     EXPECT_EQ(TFormTimerSchedule::HelpContext, 2);
     EXPECT_TRUE(dialog.JvFooterBtn2->isDefault());
 }

@@ -121,7 +121,7 @@ TEST_F(FormUrlTest, ANewPageStartsEmptyOnTheWeeklyPreset)
     EXPECT_EQ(dialog.ActionGetPageInfo->statusTip(), hint);
     EXPECT_EQ(dialog.BtnEditSchedule->text(), u"編集"_s);
     EXPECT_EQ(dialog.BtnHelp->text(), u"ヘルプ"_s);
-    EXPECT_FALSE(dialog.BtnHelp->isEnabled());
+    EXPECT_TRUE(dialog.BtnHelp->isEnabled());
     EXPECT_EQ(TFormUrl::HelpContext, 2);
     EXPECT_TRUE(dialog.BtnOk->isDefault());
     EXPECT_FALSE(dialog.BtnGetPageInfo->autoDefault());

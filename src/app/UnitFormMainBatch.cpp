@@ -427,7 +427,11 @@ bool TFormMain::UploadHtmlFilesCore()
             if (!folderExists)
                 IdFTP1.MakeDir(RemoteFolder);
             IdFTP1.ChangeDir(RemoteFolder);
-            IdFTP1.Put(file, QFileInfo(file).fileName());
+            if (IdFTP1.Put(file, QFileInfo(file).fileName()) == Net::FtpClient::TPutMethod::StoredDirectly) {
+                StatusBar1->showMessage(u"アップロード："_s + shop.ShopUrl +
+                                        u"（サーバーが名前の変更を受け付けないため、直接上書きしました）"_s);
+                PumpMessages();
+            }
             IdFTP1.Disconnect();
         } catch (...) {
             StatusBar1->showMessage(u"アップロードエラー:"_s + ExceptionMessage(std::current_exception()));

@@ -576,7 +576,8 @@ TEST_F(BatchTest, AnHtmlPageThatCannotBeWrittenEndsTheChainAndKeepsTheBusyFlagCl
     EXPECT_FALSE(w.PanelProgress->isVisible());
     EXPECT_EQ(ReadFileBytes(HtmlDir + u"/shop-a.html"_s), previous);
     EXPECT_FALSE(QFileInfo::exists(HtmlDir + u"/shop-c.html"_s));
-    EXPECT_FALSE(QFileInfo::exists(HtmlDir + u"/shop-b.html.tmp"_s));
+    // No temporary file is left beside the pages.
+    EXPECT_EQ(QDir(HtmlDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"shop-a.html"_s});
     EXPECT_FALSE(QFileInfo::exists(Uploaded(u"shop-a"_s)));
 
     // The next command runs.

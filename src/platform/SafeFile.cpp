@@ -61,7 +61,9 @@ TTempFile createTempBeside(const QString& fileName)
     static std::atomic<unsigned> counter{0};
     const QString folder = QFileInfo(fileName).absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = u"%1/.%2.%3.tmp"_s.arg(folder).arg(::getpid()).arg(counter.fetch_add(1));
+        // In one pass: a folder name may hold "%2".
+        const QString name = u"%1/.%2.%3.tmp"_s.arg(folder, QString::number(::getpid()),
+                                                    QString::number(counter.fetch_add(1)));
         QByteArray path = QFile::encodeName(name);
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)

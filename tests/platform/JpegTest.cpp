@@ -171,6 +171,11 @@ TEST_F(JpegFileTest, NamesThatJustFitTheFolderAreWrittenAndReplaced)
         EXPECT_EQ(FolderEntries(), QStringList{name});
         QFile::remove(file);
     }
+    // Nor does a folder whose name looks like a placeholder confuse the temporary name.
+    ASSERT_TRUE(QDir().mkpath(TempPath(u"50%2引き%1"_s)));
+    const QString file = TempPath(u"50%2引き%1/総合_20150208070000.jpg"_s);
+    jpeg.SaveToFile(file);
+    EXPECT_EQ(ReadFileBytes(file), jpeg.Data());
 }
 
 TEST_F(JpegFileTest, NothingToSaveIsAnErrorAndWritesNothing)

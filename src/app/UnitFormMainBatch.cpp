@@ -13,6 +13,7 @@
 #include "PageCapture.h"
 #include "Query.h"
 #include "RankingRssRepository.h"
+#include "SafeFile.h"
 #include "THtmlMaker.h"
 #include "TShop.h"
 #include "UnitDataModule.h"
@@ -85,22 +86,11 @@ void RollbackOpenTransaction(Db::Connection& Connection)
         Connection.Rollback();
 }
 
-// Writes the page beside its final name and renames it over that, so a failed write (a full
-// disk) leaves the previous page whole instead of a cut-off one that the upload would send.
+// Written beside its final name and renamed over that, so a failed write (a full disk) leaves the
+// previous page whole instead of a cut-off one that the upload would send.
 void SaveHtmlFile(const QString& FileName, const QString& Text)
 {
-    const QString temporary = FileName + u".tmp"_s;
-    try {
-        Utility::Common::TFileUtils::SaveToFile(temporary, Text, EucJpCodePage);
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(FileName).constData()) != 0) {
-        const int error = errno;
-        QFile::remove(temporary);
-        throw EInOutError(u"%1: %2"_s.arg(FileName, SysErrorMessage(error)), error);
-    }
+    SafeFile::Write(FileName, Utility::Common::TStringUtils::UnicodeToAnsi(Text, EucJpCodePage).Bytes);
 }
 
 } // namespace
@@ -427,7 +417,11 @@ bool TFormMain::UploadHtmlFilesCore()
             if (!folderExists)
                 IdFTP1.MakeDir(RemoteFolder);
             IdFTP1.ChangeDir(RemoteFolder);
-            IdFTP1.Put(file, QFileInfo(file).fileName());
+            if (IdFTP1.Put(file, QFileInfo(file).fileName()) == Net::FtpClient::TPutMethod::StoredDirectly) {
+                StatusBar1->showMessage(u"アップロード："_s + shop.ShopUrl +
+                                        u"（サーバーが名前の変更を受け付けないため、直接上書きしました）"_s);
+                PumpMessages();
+            }
             IdFTP1.Disconnect();
         } catch (...) {
             StatusBar1->showMessage(u"アップロードエラー:"_s + ExceptionMessage(std::current_exception()));

@@ -1,19 +1,14 @@
 #include "Jpeg.h"
 
 #include "Exceptions.h"
+#include "SafeFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
-#include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <jerror.h>
 #include <jpeglib.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -186,81 +181,6 @@ bool CompressInto(TCompressor& c, TRows& rows, int quality)
     return true;
 }
 
-// Closes the descriptor and removes the temporary file unless the rename took it.
-class TTempFile
-{
-public:
-    TTempFile(QByteArray path, int fd) : FPath(std::move(path)), FFd(fd) {}
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-    ~TTempFile()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        if (!FRenamed)
-            ::unlink(FPath.constData());
-    }
-    int Fd() const { return FFd; }
-    const QByteArray& Path() const { return FPath; }
-    // errno of a failed close, else 0.
-    int Close()
-    {
-        const int result = ::close(FFd);
-        FFd = -1;
-        return result == 0 ? 0 : errno;
-    }
-    void Renamed() { FRenamed = true; }
-
-private:
-    QByteArray FPath;
-    int FFd;
-    bool FRenamed = false;
-};
-
-[[noreturn]] void throwCreateError(const QString& fileName, int error)
-{
-    throw EFCreateError(u"ファイル \"%1\" を作成できません。%2"_s.arg(fileName, SysErrorMessage(error)));
-}
-
-[[noreturn]] void throwWriteError(const QString& fileName, int error)
-{
-    throw EInOutError(u"ファイル \"%1\" に書き込めません。%2"_s.arg(fileName, SysErrorMessage(error)), error);
-}
-
-// A new file next to the target; the name is hidden and unique within this process and folder.
-TTempFile createTempBeside(const QString& fileName)
-{
-    static std::atomic<unsigned> counter{0};
-    const QFileInfo target(fileName);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = u"%1/.%2.%3.%4.tmp"_s.arg(target.absolutePath(), target.fileName())
-                                 .arg(::getpid())
-                                 .arg(counter.fetch_add(1));
-        QByteArray path = QFile::encodeName(name);
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return TTempFile(std::move(path), fd);
-        if (errno != EEXIST)
-            throwCreateError(fileName, errno);
-    }
-    throwCreateError(fileName, EEXIST);
-}
-
-void writeAll(const TTempFile& file, const QString& fileName, const QByteArray& data)
-{
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(file.Fd(), next, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            throwWriteError(fileName, errno);
-        next += written;
-        left -= written;
-    }
-}
-
 } // namespace
 
 namespace Jpeg {
@@ -276,20 +196,6 @@ QByteArray Encode(const QImage& Image, int Quality)
             u"JPEG に変換できません。%1"_s.arg(QString::fromLocal8Bit(compressor.Errors.Message)));
     return QByteArray(reinterpret_cast<const char*>(compressor.Destination.Data),
                       static_cast<qsizetype>(compressor.Destination.Size));
-}
-
-void WriteFileSafely(const QString& FileName, const QByteArray& Data)
-{
-    TTempFile file = createTempBeside(FileName);
-    writeAll(file, FileName, Data);
-    // A full disk may only show when the data reach it.
-    if (::fsync(file.Fd()) != 0 && errno != EINVAL)
-        throwWriteError(FileName, errno);
-    if (const int error = file.Close(); error != 0)
-        throwWriteError(FileName, error);
-    if (::rename(file.Path().constData(), QFile::encodeName(FileName).constData()) != 0)
-        throwCreateError(FileName, errno);
-    file.Renamed();
 }
 
 } // namespace Jpeg
@@ -317,5 +223,5 @@ const QByteArray& TJPEGImage::Data()
 
 void TJPEGImage::SaveToFile(const QString& FileName)
 {
-    Jpeg::WriteFileSafely(FileName, Data());
+    SafeFile::Write(FileName, Data());
 }

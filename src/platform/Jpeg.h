@@ -23,10 +23,7 @@ public:
     // The encoded file's bytes (compresses first when nothing is encoded yet).
     const QByteArray& Data();
 
-    // Writes the encoded bytes to a temporary file in the target's folder and renames it over the
-    // target, so that a failure never leaves a half-written file. EFCreateError when the file
-    // cannot be created, EInOutError when writing fails (full disk); both name the file and the
-    // system's reason.
+    // Replaces FileName whole or not at all, with the errors of SafeFile::Write.
     void SaveToFile(const QString& FileName);
 
 private:
@@ -40,7 +37,5 @@ namespace Jpeg {
 
 // Baseline JFIF of Image as 24-bit RGB (transparent parts laid on white). EInOutError on failure.
 QByteArray Encode(const QImage& Image, int Quality);
-// Writes Data to FileName through a temporary file in the same folder and a rename.
-void WriteFileSafely(const QString& FileName, const QByteArray& Data);
 
 } // namespace Jpeg

@@ -506,6 +506,25 @@ TEST_F(BatchTest, AWrongFtpPasswordIsReportedAndTheOtherShopsAreUploaded)
     EXPECT_EQ(w.ProgressBarRss->value(), 3);
 }
 
+TEST_F(BatchTest, AServerThatRefusesRenamingGetsThePagesStoredDirectlyAndSaysSo)
+{
+    Ftp = std::make_unique<FtpTestServer>(TempPath(u"ftp"_s));
+    Ftp->AddUser(u"shop-a"_s, u"pass-a"_s);
+    Ftp->AddUser(u"shop-b"_s, u"pass-b"_s);
+    Ftp->SetRename(FtpTestServer::TRename::Refused);
+    Ftp->Start();
+    TFormMain& w = Open();
+    w.ActionRssMakeHtmlExecute();
+    w.ActionRssUploadExecute();
+    EXPECT_FALSE(StatusContains(u"アップロードエラー:"_s)) << Status.join(u" | "_s).toStdString();
+    for (const QString& shop : {u"shop-a"_s, u"shop-b"_s}) {
+        EXPECT_TRUE(
+            StatusContains(u"アップロード："_s + shop + u"（サーバーが名前の変更を受け付けないため"_s));
+        EXPECT_EQ(QDir(Ftp->HomeOf(shop) + u"/ravelstone"_s).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{shop + u".html"_s});
+    }
+}
+
 TEST_F(BatchTest, FoldersThatCannotBeMadeEndTheChainWithAWarning)
 {
     WriteFileBytes(TempPath(u"file"_s), "x");
@@ -557,7 +576,8 @@ TEST_F(BatchTest, AnHtmlPageThatCannotBeWrittenEndsTheChainAndKeepsTheBusyFlagCl
     EXPECT_FALSE(w.PanelProgress->isVisible());
     EXPECT_EQ(ReadFileBytes(HtmlDir + u"/shop-a.html"_s), previous);
     EXPECT_FALSE(QFileInfo::exists(HtmlDir + u"/shop-c.html"_s));
-    EXPECT_FALSE(QFileInfo::exists(HtmlDir + u"/shop-b.html.tmp"_s));
+    // No temporary file is left beside the pages.
+    EXPECT_EQ(QDir(HtmlDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"shop-a.html"_s});
     EXPECT_FALSE(QFileInfo::exists(Uploaded(u"shop-a"_s)));
 
     // The next command runs.

@@ -45,11 +45,8 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        FServer = std::make_unique<FtpTestServer>(TempPath(u"ftp"_s));
-        FServer->AddUser(u"shop-a"_s, u"secret"_s);
-        FServer->Start();
+        StartServer();
         Client.Host = FServer->Host();
-        Client.Port = FServer->Port();
         Client.Username = u"shop-a"_s;
         Client.Password = u"secret"_s;
         Client.Limits.ConnectTimeout = std::chrono::seconds(10);
@@ -61,7 +58,23 @@ protected:
         FServer.reset();
         TempHomeTest::TearDown();
     }
+    // Replaces a running server; the files stay.
+    void StartServer(FtpTestServer::TRename Rename = FtpTestServer::TRename::Allowed,
+                     qint64 CutUploadsAfter = -1)
+    {
+        Client.Disconnect();
+        FServer = std::make_unique<FtpTestServer>(TempPath(u"ftp"_s));
+        FServer->AddUser(u"shop-a"_s, u"secret"_s);
+        FServer->SetRename(Rename);
+        FServer->SetCutUploadsAfter(CutUploadsAfter);
+        FServer->Start();
+        Client.Port = FServer->Port();
+    }
     QString Home() const { return FServer->HomeOf(u"shop-a"_s); }
+    QStringList RemoteFiles(const QString& dir) const
+    {
+        return QDir(Home() + u'/' + dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     static std::vector<QString> Names(const std::vector<FtpListItem>& items)
     {
         std::vector<QString> names;
@@ -125,9 +138,82 @@ TEST_F(FtpClientTest, FailuresThrowAndLeaveTheStateAsItWas)
     EXPECT_EQ(Client.CurrentDir(), QString());
     QDir(Home()).mkdir(u"taken"_s);
     EXPECT_THROW(Client.MakeDir(u"taken"_s), ENetworkError);
+    // A line break would end the command and start another one.
+    EXPECT_THROW(Client.MakeDir(u"x\r\nRMD taken"_s), ENetworkError);
     EXPECT_THROW(Client.Put(TempPath(u"no-such-file.html"_s), u"x.html"_s), EFOpenError);
     // The connection still serves after the failures.
     EXPECT_EQ(Names(Client.List()), std::vector<QString>{u"taken"_s});
+}
+
+// A page the size of the one a dropped connection once cut off, with bare LF line ends so that
+// both transfer types store it unchanged.
+QByteArray LargePage()
+{
+    QByteArray page;
+    for (int line = 0; page.size() < 1350880; ++line)
+        page += "<tr><td>" + QByteArray::number(line) + "</td><td>\xC6\xFC\xCB\xDC</td></tr>\n";
+    return page;
+}
+
+TEST_F(FtpClientTest, AnUploadCutHalfWayLeavesTheOldPageAndNoTemporaryFile)
+{
+    StartServer(FtpTestServer::TRename::Allowed, 64 * 1024);
+    QDir().mkpath(Home() + u"/ravelstone"_s);
+    const QByteArray oldPage = "<html>old page</html>\n";
+    WriteFileBytes(Home() + u"/ravelstone/shop-a.html"_s, oldPage);
+    const QString local = TempPath(u"shop-a.html"_s);
+    WriteFileBytes(local, LargePage());
+
+    for (const bool ascii : {true, false}) {
+        SCOPED_TRACE(ascii ? "ASCII" : "binary");
+        Client.TransferAscii = ascii;
+        Client.Connect();
+        Client.ChangeDir(u"ravelstone"_s);
+        EXPECT_THROW(Client.Put(local, u"shop-a.html"_s), ENetworkError);
+        EXPECT_EQ(ReadFileBytes(Home() + u"/ravelstone/shop-a.html"_s), oldPage);
+        EXPECT_EQ(RemoteFiles(u"ravelstone"_s), QStringList{u"shop-a.html"_s});
+        // The client is still usable, in the same folder.
+        EXPECT_EQ(Names(Client.List()), std::vector<QString>{u"shop-a.html"_s});
+        Client.Disconnect();
+    }
+}
+
+TEST_F(FtpClientTest, AWholeUploadReplacesThePageAndServersWithoutRenameStillGetIt)
+{
+    using TRename = FtpTestServer::TRename;
+    using TPutMethod = FtpClient::TPutMethod;
+    const struct
+    {
+        TRename Rename;
+        bool OldPage;
+        TPutMethod Expected;
+    } cases[] = {
+        {TRename::Allowed, true, TPutMethod::Renamed},
+        {TRename::Allowed, false, TPutMethod::Renamed},
+        {TRename::Refused, true, TPutMethod::StoredDirectly},
+        {TRename::Refused, false, TPutMethod::StoredDirectly},
+        {TRename::NotOverExisting, true, TPutMethod::StoredDirectly},
+        {TRename::NotOverExisting, false, TPutMethod::Renamed},
+    };
+    const QString local = TempPath(u"shop-a.html"_s);
+    const QByteArray page = LargePage();
+    WriteFileBytes(local, page);
+    const QString remote = Home() + u"/ravelstone/shop-a.html"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rename " << static_cast<int>(c.Rename) << ", old page " << c.OldPage);
+        StartServer(c.Rename);
+        QDir(Home() + u"/ravelstone"_s).removeRecursively();
+        QDir().mkpath(Home() + u"/ravelstone"_s);
+        if (c.OldPage)
+            WriteFileBytes(remote, "<html>old page</html>\n");
+        Client.Connect();
+        Client.ChangeDir(u"ravelstone"_s);
+        EXPECT_EQ(Client.Put(local, u"shop-a.html"_s), c.Expected);
+        Client.Disconnect();
+        EXPECT_EQ(ReadFileBytes(remote), page);
+        EXPECT_EQ(RemoteFiles(u"ravelstone"_s), QStringList{u"shop-a.html"_s});
+    }
 }
 
 } // namespace

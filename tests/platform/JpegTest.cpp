@@ -149,6 +149,35 @@ TEST_F(JpegFileTest, SaveReplacesTheFileThroughATemporaryOne)
     EXPECT_EQ(FolderEntries(), QStringList{u"総合_20150208070000.jpg"_s});
 }
 
+// A capture's name is the page's name and the build date; the temporary file must fit wherever
+// that name fits (255 bytes on the usual file systems).
+TEST_F(JpegFileTest, NamesThatJustFitTheFolderAreWrittenAndReplaced)
+{
+    const QString date = u"_20150208070000.jpg"_s;
+    const QString names[] = {
+        QString(75, QChar(u'総')) + date,                     // 244 bytes
+        QString(55, QChar(u'総')) + QString(65, u'a') + date, // a 120-character page name
+        QString(78, QChar(u'総')) + u"ab"_s + date,           // 255 bytes
+    };
+    TJPEGImage jpeg;
+    jpeg.Assign(twoColourImage());
+    for (const QString& name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString file = TempPath(name);
+        jpeg.SaveToFile(file);
+        WriteFileBytes(file, "old content");
+        jpeg.SaveToFile(file);
+        EXPECT_EQ(ReadFileBytes(file), jpeg.Data());
+        EXPECT_EQ(FolderEntries(), QStringList{name});
+        QFile::remove(file);
+    }
+    // Nor does a folder whose name looks like a placeholder confuse the temporary name.
+    ASSERT_TRUE(QDir().mkpath(TempPath(u"50%2引き%1"_s)));
+    const QString file = TempPath(u"50%2引き%1/総合_20150208070000.jpg"_s);
+    jpeg.SaveToFile(file);
+    EXPECT_EQ(ReadFileBytes(file), jpeg.Data());
+}
+
 TEST_F(JpegFileTest, NothingToSaveIsAnErrorAndWritesNothing)
 {
     TJPEGImage jpeg;

@@ -87,7 +87,14 @@ void FtpTestServer::Start()
     // Parallel test processes each take a range of their own, most of the time; pyftpdlib falls
     // back to any free port when its range is taken.
     const int first = static_cast<int>(QRandomGenerator::global()->bounded(20000, 60000));
-    QStringList arguments{ServerScript(), QString::number(first), QString::number(first + 49)};
+    QStringList arguments{ServerScript()};
+    if (FCutUploadsAfter >= 0)
+        arguments << QStringLiteral("--cut-uploads-after") << QString::number(FCutUploadsAfter);
+    if (FRename == TRename::Refused)
+        arguments << QStringLiteral("--rename") << QStringLiteral("refuse");
+    if (FRename == TRename::NotOverExisting)
+        arguments << QStringLiteral("--rename") << QStringLiteral("not-over");
+    arguments << QString::number(first) << QString::number(first + 49);
     for (const TUser& user : FUsers)
         arguments << user.Name << user.Password << HomeOf(user.Name);
     const QString python = Python();

@@ -16,6 +16,13 @@ public:
 
     // Before Start. The user's home folder is made at once.
     void AddUser(const QString& User, const QString& Password);
+
+    // How the server answers RNFR/RNTO; before Start.
+    enum class TRename { Allowed, Refused, NotOverExisting };
+    void SetRename(TRename Rename) { FRename = Rename; }
+    // Before Start: every upload's data connection is reset once Bytes have arrived (the file
+    // keeps what came until then, the reply is 426); negative for whole uploads.
+    void SetCutUploadsAfter(qint64 Bytes) { FCutUploadsAfter = Bytes; }
     // Returns once the server accepts connections; std::runtime_error when it does not start.
     void Start();
     void Stop();
@@ -34,6 +41,8 @@ private:
 
     QString FRoot;
     std::vector<TUser> FUsers;
+    TRename FRename = TRename::Allowed;
+    qint64 FCutUploadsAfter = -1;
     QProcess FProcess;
     int FPort = 0;
 };

@@ -1,37 +1,101 @@
 """An FTP server for tests, on 127.0.0.1 only.
 
-Usage: ftp_test_server.py PASSIVE_FIRST PASSIVE_LAST USER PASSWORD HOME [USER PASSWORD HOME ...]
+Usage: ftp_test_server.py [--cut-uploads-after BYTES] [--rename allow|refuse|not-over]
+                          PASSIVE_FIRST PASSIVE_LAST USER PASSWORD HOME [USER PASSWORD HOME ...]
 
 Listens on a free port, prints "READY <port>" on a line of its own once it accepts
 connections, and serves until it is killed. Every user may list, read, write and make
 folders in its own home folder.
+
+--cut-uploads-after BYTES  every upload's data connection is reset once BYTES have arrived;
+                           what came until then stays in the file, the reply is 426.
+--rename refuse            RNFR and RNTO are refused (550), as on servers without renaming.
+--rename not-over          RNTO onto an existing file is refused (550).
 """
+import argparse
+import socket
+import struct
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
-def main(argv):
-    first, last = int(argv[1]), int(argv[2])
-    authorizer = DummyAuthorizer()
-    users = argv[3:]
-    for i in range(0, len(users) - 2, 3):
-        user, password, home = users[i:i + 3]
-        authorizer.add_user(user, password, home, perm="elradfmwMT")
+def cutting_dtp_handler(limit):
+    class CuttingDTPHandler(DTPHandler):
+        def handle_read(self):
+            if not self.receive:
+                return super().handle_read()
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except socket.error:
+                return self.handle_error()
+            if not chunk:
+                self.transfer_finished = True
+                return
+            left = limit - self.tot_bytes_received
+            self.tot_bytes_received += len(chunk)
+            self.file_obj.write(chunk[:max(left, 0)])
+            if self.tot_bytes_received < limit:
+                return
+            # A reset, not an orderly close: the client's next send fails.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self._resp = ("426 Connection reset; transfer aborted.", lambda *args: None)
+            self.close()
 
+        handle_read_event = handle_read
+
+    return CuttingDTPHandler
+
+
+def make_handler(options, authorizer):
     class Handler(FTPHandler):
-        pass
+        def ftp_RNFR(self, path):
+            if options.rename == "refuse":
+                self.respond("550 Renaming is not allowed.")
+                return None
+            return super().ftp_RNFR(path)
+
+        def ftp_RNTO(self, path):
+            if options.rename == "refuse" or (options.rename == "not-over" and self.fs.lexists(path)):
+                self._rnfr = None
+                self.respond("550 The target exists.")
+                return None
+            return super().ftp_RNTO(path)
 
     Handler.authorizer = authorizer
-    Handler.passive_ports = range(first, last + 1)
+    Handler.passive_ports = range(options.passive_first, options.passive_last + 1)
     Handler.permit_foreign_addresses = False
     Handler.banner = "ravelstone test server"
     # No pause after a refused login: tests try wrong passwords on purpose.
     Handler.auth_failed_timeout = 0
+    if options.cut_uploads_after is not None:
+        Handler.dtp_handler = cutting_dtp_handler(options.cut_uploads_after)
+    return Handler
 
-    server = FTPServer(("127.0.0.1", 0), Handler)
+
+def parse(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cut-uploads-after", type=int)
+    parser.add_argument("--rename", choices=("allow", "refuse", "not-over"), default="allow")
+    parser.add_argument("passive_first", type=int)
+    parser.add_argument("passive_last", type=int)
+    parser.add_argument("users", nargs="+")
+    options = parser.parse_args(argv[1:])
+    if len(options.users) % 3 != 0:
+        parser.error("users come as USER PASSWORD HOME")
+    return options
+
+
+def main(argv):
+    options = parse(argv)
+    authorizer = DummyAuthorizer()
+    for i in range(0, len(options.users), 3):
+        user, password, home = options.users[i:i + 3]
+        authorizer.add_user(user, password, home, perm="elradfmwMT")
+
+    server = FTPServer(("127.0.0.1", 0), make_handler(options, authorizer))
     port = server.socket.getsockname()[1]
     sys.stdout.write("READY %d\n" % port)
     sys.stdout.flush()

@@ -119,6 +119,7 @@ void CurlEasy::Perform()
     FErrorBuffer[0] = '\0';
     FSink.Overflowed = false;
     const CURLcode code = curl_easy_perform(FHandle.get());
+    FLastResult = code;
     if (code != CURLE_OK)
         throw ENetworkError(FailureText(code));
 }

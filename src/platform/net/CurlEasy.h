@@ -58,6 +58,9 @@ public:
 
     // Runs the transfer; throws ENetworkError when it does not complete.
     void Perform();
+    // libcurl's code for the last Perform: tells a refused command (CURLE_QUOTE_ERROR) from a
+    // broken connection.
+    CURLcode LastResult() const { return FLastResult; }
 
     long InfoLong(CURLINFO Info) const;
     curl_off_t InfoOffT(CURLINFO Info) const;
@@ -87,6 +90,7 @@ private:
     Sink FSink;
     TransferLimits FLimits;
     QString FUrl;
+    CURLcode FLastResult = CURLE_OK;
 };
 
 // Protocol text (headers, listings) is mostly ASCII: UTF-8 where it is valid, Latin-1 otherwise,

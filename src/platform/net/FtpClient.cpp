@@ -80,6 +80,65 @@ size_t ReadFromDevice(char* Buffer, size_t Size, size_t Count, void* UserData)
     return static_cast<size_t>(read);
 }
 
+// Short and fixed: it fits wherever the page's name fits, and one left behind by a broken run is
+// overwritten by the next upload instead of piling up.
+constexpr QStringView UploadTemporaryName = u"ravelstone-upload.tmp";
+
+// A command ends at a line break: a name holding one would smuggle in a command of its own.
+QByteArray Command(const char* Verb, const QString& Name)
+{
+    if (Name.contains(u'\r') || Name.contains(u'\n') || Name.contains(QChar(u'\0')))
+        throw ENetworkError(
+            QStringLiteral("The name \"%1\" cannot be sent to the FTP server: it holds a line break.")
+                .arg(Name));
+    return QByteArray(Verb) + ' ' + Name.toUtf8();
+}
+
+// What goes on the wire, readable from the start as often as needed. In ASCII type libcurl turns
+// every LF into CR LF; CR LF in the file would go out as CR CR LF, so line ends are handed over as
+// bare LF.
+class TUploadSource
+{
+public:
+    TUploadSource(const QString& FileName, bool Ascii) : FFileName(FileName), FFile(FileName), FAscii(Ascii)
+    {
+        if (!FFile.open(QIODevice::ReadOnly))
+            throw EFOpenError(
+                QStringLiteral("The file \"%1\" cannot be opened: %2").arg(FileName, FFile.errorString()));
+        if (!FAscii)
+            return;
+        FText = FFile.readAll();
+        if (FFile.error() != QFileDevice::NoError)
+            throw ReadError();
+        FText.replace("\r\n", "\n");
+        FBuffer.setBuffer(&FText);
+        FBuffer.open(QIODevice::ReadOnly);
+    }
+
+    QIODevice& Rewound()
+    {
+        QIODevice& device = FAscii ? static_cast<QIODevice&>(FBuffer) : FFile;
+        if (!device.seek(0))
+            throw ReadError();
+        return device;
+    }
+    // Unknown in ASCII type: the line ends grow on the wire.
+    qint64 Size() const { return FAscii ? -1 : FFile.size(); }
+
+private:
+    EInOutError ReadError() const
+    {
+        return EInOutError(
+            QStringLiteral("The file \"%1\" cannot be read: %2").arg(FFileName, FFile.errorString()));
+    }
+
+    QString FFileName;
+    QFile FFile;
+    bool FAscii;
+    QByteArray FText;
+    QBuffer FBuffer;
+};
+
 } // namespace
 
 std::vector<FtpListItem> ParseFtpListing(const QByteArray& Listing)
@@ -196,18 +255,25 @@ std::vector<FtpListItem> FtpClient::List()
     return items;
 }
 
-void FtpClient::MakeDir(const QString& Name)
+void FtpClient::RunCommands(const QList<QByteArray>& Commands)
 {
     Prepare(FolderUrl(FDirs));
     CurlEasy& easy = Easy();
-    // After the change into the current folder, so the new folder lands there.
-    CurlStringList commands;
-    commands.Append("MKD " + Name.toUtf8());
+    // After the change into the current folder, so that the names are taken there.
+    CurlStringList list;
+    for (const QByteArray& command : Commands)
+        list.Append(command);
     easy.SetOption(CURLOPT_NOBODY, 1L);
-    easy.SetOption(CURLOPT_POSTQUOTE, commands.get());
+    easy.SetOption(CURLOPT_POSTQUOTE, list.get());
     const PointerOptionReset reset(easy.Handle(), CURLOPT_POSTQUOTE);
+    easy.Perform();
+}
+
+void FtpClient::MakeDir(const QString& Name)
+{
+    const QByteArray command = Command("MKD", Name);
     try {
-        easy.Perform();
+        RunCommands({command});
     } catch (const ENetworkError& e) {
         throw ENetworkError(QStringLiteral("The folder \"%1\" could not be made: %2").arg(Name, e.Message()));
     }
@@ -229,35 +295,60 @@ void FtpClient::ChangeDir(const QString& Name)
     FDirs = std::move(dirs);
 }
 
-void FtpClient::Put(const QString& LocalFile, const QString& RemoteName)
+void FtpClient::Store(QIODevice& Source, qint64 Size, const QString& RemoteName)
 {
-    QFile file(LocalFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("The file \"%1\" cannot be opened: %2").arg(LocalFile, file.errorString()));
-    // In ASCII type libcurl turns every LF into CR LF on the wire; CR LF in the file would go out
-    // as CR CR LF, so line ends are handed over as bare LF.
-    QByteArray text;
-    QBuffer buffer(&text);
-    QIODevice* source = &file;
-    if (TransferAscii) {
-        text = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EInOutError(
-                QStringLiteral("The file \"%1\" cannot be read: %2").arg(LocalFile, file.errorString()));
-        text.replace("\r\n", "\n");
-        buffer.open(QIODevice::ReadOnly);
-        source = &buffer;
-    }
     Prepare(FileUrl(RemoteName));
     CurlEasy& easy = Easy();
     easy.SetOption(CURLOPT_UPLOAD, 1L);
     easy.SetOption(CURLOPT_TRANSFERTEXT, TransferAscii ? 1L : 0L);
-    easy.SetOption(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(TransferAscii ? -1 : file.size()));
+    easy.SetOption(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(Size));
     easy.SetOption(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(&ReadFromDevice));
-    easy.SetOption(CURLOPT_READDATA, static_cast<void*>(source));
+    easy.SetOption(CURLOPT_READDATA, static_cast<void*>(&Source));
     const PointerOptionReset reset(easy.Handle(), CURLOPT_READDATA);
     easy.Perform();
+}
+
+bool FtpClient::Rename(const QString& From, const QString& To)
+{
+    const QList<QByteArray> commands{Command("RNFR", From), Command("RNTO", To)};
+    try {
+        RunCommands(commands);
+        return true;
+    } catch (const ENetworkError&) {
+        // The server answered, with a refusal; anything else is a failed connection.
+        if (Easy().LastResult() == CURLE_QUOTE_ERROR)
+            return false;
+        throw;
+    }
+}
+
+void FtpClient::DeleteQuietly(const QString& Name) noexcept
+{
+    try {
+        // On a connection that broke, this logs in again first.
+        RunCommands({Command("DELE", Name)});
+    } catch (...) {
+        // Nothing to add to the failure that brought us here.
+    }
+}
+
+FtpClient::TPutMethod FtpClient::Put(const QString& LocalFile, const QString& RemoteName)
+{
+    TUploadSource source(LocalFile, TransferAscii);
+    const QString temporary = UploadTemporaryName.toString();
+    try {
+        Store(source.Rewound(), source.Size(), temporary);
+        if (Rename(temporary, RemoteName))
+            return TPutMethod::Renamed;
+    } catch (...) {
+        DeleteQuietly(temporary);
+        throw;
+    }
+    // Deleting the old page first and renaming then would leave none at all when the server
+    // refuses renames altogether; the same bytes just went through whole, so store them again.
+    DeleteQuietly(temporary);
+    Store(source.Rewound(), source.Size(), RemoteName);
+    return TPutMethod::StoredDirectly;
 }
 
 } // namespace Net

@@ -6,6 +6,8 @@
 #include "TransferLimits.h"
 
 #include <QByteArray>
+#include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -55,8 +57,13 @@ public:
     void MakeDir(const QString& Name);
     // Fails when there is no such folder.
     void ChangeDir(const QString& Name);
-    // Stores LocalFile under RemoteName in the current folder, replacing a file of that name.
-    void Put(const QString& LocalFile, const QString& RemoteName);
+    enum class TPutMethod { Renamed, StoredDirectly };
+    // Stores LocalFile as RemoteName in the current folder. The file goes up under a temporary name
+    // in that folder and is renamed over RemoteName once complete, so a broken transfer leaves an
+    // existing RemoteName as it was; the temporary file is then deleted (when the server still
+    // answers). A server that refuses the rename gets the file stored under RemoteName itself, as
+    // StoredDirectly says; a transfer broken then can leave RemoteName cut off.
+    TPutMethod Put(const QString& LocalFile, const QString& RemoteName);
 
     // The current folder, relative to the login folder; empty for the login folder itself.
     QString CurrentDir() const { return FDirs.join(u'/'); }
@@ -68,6 +75,13 @@ private:
     QString FileUrl(const QString& Name) const;
     // A request on the open control connection with the common options set.
     void Prepare(const QString& Url);
+    // Sends Commands after changing into the current folder; no transfer.
+    void RunCommands(const QList<QByteArray>& Commands);
+    void Store(QIODevice& Source, qint64 Size, const QString& RemoteName);
+    // False when the server refuses the rename; throws when the connection fails.
+    bool Rename(const QString& From, const QString& To);
+    // Best effort, never throws: what is left behind does no harm.
+    void DeleteQuietly(const QString& Name) noexcept;
 
     std::unique_ptr<CurlEasy> FEasy;
     QStringList FDirs;

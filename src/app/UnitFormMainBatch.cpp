@@ -18,6 +18,7 @@
 #include "UnitDataModule.h"
 #include "UtilityCommon.h"
 #include "UtilityVclUtils.h"
+#include "WriteTransaction.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -48,13 +49,13 @@ constexpr quint16 EucJpCodePage = 20932;
 class TBusyGuard
 {
 public:
-    explicit TBusyGuard(bool& Busy) : FBusy(Busy) { FBusy = true; }
-    ~TBusyGuard() { FBusy = false; }
+    explicit TBusyGuard(TFormMain& Form) : FForm(Form) { FForm.FBusy = true; }
+    ~TBusyGuard() { FForm.BatchEnded(); }
     TBusyGuard(const TBusyGuard&) = delete;
     TBusyGuard& operator=(const TBusyGuard&) = delete;
 
 private:
-    bool& FBusy;
+    TFormMain& FForm;
 };
 
 void PumpMessages()
@@ -126,7 +127,7 @@ void TFormMain::ActionRssStartExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     FetchRankingData(FRankingPages);
 }
 
@@ -134,7 +135,7 @@ void TFormMain::ActionRssMakeHtmlExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     MakeHtmlFiles();
 }
 
@@ -142,7 +143,7 @@ void TFormMain::ActionRssUploadExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     UploadHtmlFiles();
 }
 
@@ -150,7 +151,7 @@ void TFormMain::ActionRssAllExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     ProcessAll(FRankingPages);
 }
 
@@ -160,7 +161,7 @@ void TFormMain::TimerGetRssTimer()
         return;
     std::exception_ptr failure;
     {
-        const TBusyGuard busy(FBusy);
+        const TBusyGuard busy(*this);
         try {
             const TDateTime now = Now();
             std::vector<TRss> due;
@@ -208,7 +209,11 @@ bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
     BeginProgress(static_cast<int>(Pages.size()));
     bool r = false;
     try {
-        r = FetchRankingDataCore(Pages);
+        // A page cut off by an error or a stop keeps nothing half-stored, whatever closes the
+        // connection next (closing commits).
+        r = RollbackOnError(Connection(), [&] { return FetchRankingDataCore(Pages); });
+        if (!r)
+            RollbackOpenTransaction(Connection());
     } catch (...) {
         // The step's own error is the one to report.
         try {
@@ -350,7 +355,8 @@ void TFormMain::StampUpdatedAt(TRss Page)
 
 void TFormMain::CaptureRankingPage(const QString& Url, const QString& FileName)
 {
-    const std::unique_ptr<TJPEGImage> image = CapturePage(GetWebBrowser(), Url, CaptureSettleSeconds);
+    const std::unique_ptr<TJPEGImage> image = CapturePage(
+        GetWebBrowser(), Url, CaptureSettleSeconds, CaptureLoadTimeoutMs, [this] { return StopRequested(); });
     image->SaveToFile(FileName);
 }
 

@@ -289,7 +289,7 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
     // the run ends there rather than stamp or store into it.
     const QString database = DataModule1->GetDatabaseName();
     const auto stopped = [this, &database] {
-        return FCancel || DataModule1->GetDatabaseName() != database;
+        return StopRequested() || DataModule1->GetDatabaseName() != database;
     };
 
     for (const TRss& page : Pages) {

@@ -5,6 +5,8 @@
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "Query.h"
+#include "ShutdownTestSupport.h"
+#include "TApplication.h"
 #include "TConfig.h"
 #include "TRankingDb.h"
 #include "TRss.h"
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -629,5 +633,132 @@ TEST_F(BatchTest, TheTimerRunsOnlyDuePagesAndItsSwitchFollowsTheCheckMark)
     EXPECT_FALSE(w.TimerGetRss->isActive());
     EXPECT_FALSE(w.ActionTimer->isChecked());
 }
+
+// Where the run is when the user closes the window or the program is told to quit.
+enum class TStopPhase { CaptureLoad, CaptureSettle };
+enum class TStopBy { ClosingTheWindow, QuittingTheProgram };
+
+struct TStopCase
+{
+    const char* Name;
+    TStopPhase Phase;
+    TStopBy By;
+};
+
+void PrintTo(const TStopCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BatchStopTest : public BatchTest, public ::testing::WithParamInterface<TStopCase>
+{
+protected:
+    // The second page's ranking page: its picture never arrives, or it loads and reports that.
+    void ServeSecondPage(TStopPhase phase)
+    {
+        const std::string page =
+            phase == TStopPhase::CaptureLoad
+                ? "<html><body><img src=\"/stall/two.png\">ranking</body></html>"
+                : "<html><body>ranking<script>window.addEventListener('load', function() {"
+                  "fetch('/loaded/two'); });</script></body></html>";
+        Http->SetAnswer("/page/two", 200, page, "text/html");
+        Http->SetStall("/stall/two.png");
+    }
+    // True once the second page's capture has reached the phase; the settle time is a minute.
+    bool Reached(TStopPhase phase)
+    {
+        if (phase == TStopPhase::CaptureLoad)
+            return Requests("/stall/two.png") > 0;
+        if (Requests("/loaded/two") == 0)
+            return false;
+        if (!SinceLoaded.isValid())
+            SinceLoaded.start();
+        return SinceLoaded.elapsed() >= 500;
+    }
+
+    QElapsedTimer SinceLoaded;
+};
+
+// The run stops inside the second page's capture and the window closes (and the program ends)
+// once the run has unwound: every page stored before stays, the interrupted picture leaves no
+// file, the third page is not visited, and the database opens again.
+TEST_P(BatchStopTest, StopsAtOnceAndLeavesTheDatabaseWhole)
+{
+    const TStopCase& c = GetParam();
+    AddPage(u"一"_s, u"one"_s);
+    AddPage(u"二"_s, u"two"_s);
+    const int three = AddPage(u"三"_s, u"three"_s);
+    ServeFeed(u"one"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServeFeed(u"two"_s, FeedBytes(u"女性"_s, BuildDate, {{u"g-2"_s, u"shop-b"_s, 1, u"商品"_s}}));
+    ServeFeed(u"three"_s, FeedBytes(u"男性"_s, BuildDate, {{u"g-3"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServePage(u"one"_s);
+    ServeSecondPage(c.Phase);
+    ServePage(u"three"_s);
+
+    TFormMain& w = Open();
+    OnStatus = [&w](const QString& text) {
+        if (text == u"ランキング情報の取得します。(二)"_s)
+            w.CaptureSettleSeconds = 60;
+    };
+    std::optional<TWatchdog> watchdog;
+    qint64 memoryBefore = 0;
+    QTimer trigger;
+    trigger.setInterval(20);
+    QObject::connect(&trigger, &QTimer::timeout, [&] {
+        if (!Reached(c.Phase))
+            return;
+        trigger.stop();
+        memoryBefore = ResidentBytes();
+        watchdog.emplace(std::chrono::seconds(5), std::string("the run stopped by ") + c.Name);
+        if (c.By == TStopBy::ClosingTheWindow) {
+            w.close();
+            EXPECT_TRUE(w.isVisible()) << "the window waits for the run";
+            EXPECT_TRUE(w.FCancel);
+        } else {
+            // As main's thread of the termination signals does.
+            std::thread([] { TApplication::RequestQuit(); }).join();
+        }
+    });
+    trigger.start();
+
+    if (c.By == TStopBy::ClosingTheWindow) {
+        w.ActionRssAllExecute();
+        while (w.isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    } else {
+        QTimer::singleShot(0, &w, [&w] { w.ActionRssAllExecute(); });
+        QApplication::exec();
+    }
+    ASSERT_TRUE(watchdog.has_value()) << "the run ended before it was stopped";
+    watchdog.reset();
+    OnStatus = nullptr;
+
+    EXPECT_LT(ResidentBytes() - memoryBefore, FlatMemoryBytes);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.FBusy);
+    EXPECT_FALSE(TApplication::QuitRequested());
+    // The chain ended with the fetch.
+    EXPECT_FALSE(QFileInfo::exists(HtmlDir));
+    EXPECT_EQ(Requests("/rss/three"), 0);
+    // The second page's rows were stored before its picture was begun; the picture left nothing.
+    EXPECT_EQ(QDir(CaptureDir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"一_"_s + BuildStamp + u".jpg"_s});
+
+    Window.reset();
+    Conn().Close();
+    Conn().Params().Clear();
+    OpenRankingDatabase(Conn(), DbPath);
+    EXPECT_EQ(StoredItems(), (QStringList{u"shop-a g-1"_s, u"shop-b g-2"_s}));
+    EXPECT_EQ(StampOf(three), TTimerSchedule::NeverFetched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, BatchStopTest,
+    ::testing::Values(
+        TStopCase{"ClosingTheWindowWhileLoading", TStopPhase::CaptureLoad, TStopBy::ClosingTheWindow},
+        TStopCase{"ClosingTheWindowWhileSettling", TStopPhase::CaptureSettle, TStopBy::ClosingTheWindow},
+        TStopCase{"QuittingWhileLoading", TStopPhase::CaptureLoad, TStopBy::QuittingTheProgram},
+        TStopCase{"QuittingWhileSettling", TStopPhase::CaptureSettle, TStopBy::QuittingTheProgram}),
+    [](const ::testing::TestParamInfo<TStopCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -663,6 +663,7 @@ void TFormMain::closeEvent(QCloseEvent* Event)
         FCancel = true;
         FCloseWhenIdle = true;
         TimerGetRss->stop();
+        ActionTimer->setChecked(false);
         BtnCancel->setEnabled(false);
         StatusBar1->showMessage(StoppingMessage);
         Event->ignore();

@@ -228,7 +228,8 @@ bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
 
 bool TFormMain::UploadHtmlFiles()
 {
-    FCancel = false;
+    // A close waiting for the batch still stops it.
+    FCancel = FCloseWhenIdle;
     bool r = false;
     try {
         r = UploadHtmlFilesCore();

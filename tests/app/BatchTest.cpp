@@ -634,6 +634,30 @@ TEST_F(BatchTest, TheTimerRunsOnlyDuePagesAndItsSwitchFollowsTheCheckMark)
     EXPECT_FALSE(w.ActionTimer->isChecked());
 }
 
+TEST_F(BatchTest, ClosingTheWindowDuringTheHtmlStepUploadsNothingAndClosesAfterTheRun)
+{
+    TFormMain& w = Open();
+    bool closedEarly = true;
+    OnStatus = [&w, &closedEarly](const QString& text) {
+        if (text != u"shop-a のHTMLファイルを作成します。"_s)
+            return;
+        w.close();
+        closedEarly = !w.isVisible();
+    };
+    w.ActionRssAllExecute();
+    OnStatus = nullptr;
+    EXPECT_FALSE(closedEarly) << "the window waits for the run";
+    EXPECT_TRUE(QFileInfo::exists(HtmlDir + u"/shop-b.html"_s)) << "the HTML step is not stopped";
+    EXPECT_FALSE(QFileInfo::exists(Uploaded(u"shop-a"_s)));
+    EXPECT_FALSE(QFileInfo::exists(Uploaded(u"shop-b"_s)));
+    QElapsedTimer waited;
+    waited.start();
+    while (w.isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.FBusy);
+}
+
 // Where the run is when the user closes the window or the program is told to quit.
 enum class TStopPhase { CaptureLoad, CaptureSettle };
 enum class TStopBy { ClosingTheWindow, QuittingTheProgram };

@@ -15,7 +15,7 @@ namespace {
 
 std::atomic<bool> QuitAsked{false};
 
-// The flag lasts until the event loop has ended; a later loop (the next test) starts without it.
+// The flag lasts until the event loop has ended; a later loop in the same process starts without it.
 void ClearQuitWhenLoopEnds(QCoreApplication* App)
 {
     static std::once_flag connected;

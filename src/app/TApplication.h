@@ -20,8 +20,8 @@ public:
     // their own). The flag is raised at once, so that work pumping the event queue stops at its
     // next poll; the quit itself follows through the queue. Qt offers no query of its own for this.
     static void RequestQuit();
-    // A quit was asked for (here, or by QCoreApplication::quit in this class's program) and the
-    // application's event loop has not ended since.
+    // A quit was asked for, by RequestQuit or by any QCoreApplication::quit that reaches this
+    // application object, and the application's event loop has not ended since.
     static bool QuitRequested();
 
     // The application title: first half of the window title and the documents sub-folder.

@@ -677,51 +677,64 @@ void PrintTo(const TStopCase& c, std::ostream* os)
 class BatchStopTest : public BatchTest, public ::testing::WithParamInterface<TStopCase>
 {
 protected:
-    // The second page's ranking page: its picture never arrives, or it loads and reports that.
-    void ServeSecondPage(TStopPhase phase)
+    // The ranking page of the page "three": its picture never arrives, or it loads and reports that.
+    void ServeInterruptedPage(TStopPhase phase)
     {
         const std::string page =
             phase == TStopPhase::CaptureLoad
-                ? "<html><body><img src=\"/stall/two.png\">ranking</body></html>"
+                ? "<html><body><img src=\"/stall/three.png\">ranking</body></html>"
                 : "<html><body>ranking<script>window.addEventListener('load', function() {"
-                  "fetch('/loaded/two'); });</script></body></html>";
-        Http->SetAnswer("/page/two", 200, page, "text/html");
-        Http->SetStall("/stall/two.png");
+                  "fetch('/loaded/three'); });</script></body></html>";
+        Http->SetAnswer("/page/three", 200, page, "text/html");
+        Http->SetStall("/stall/three.png");
     }
-    // True once the second page's capture has reached the phase; the settle time is a minute.
+    // True once that page's capture has reached the phase; its settle time is a minute.
     bool Reached(TStopPhase phase)
     {
         if (phase == TStopPhase::CaptureLoad)
-            return Requests("/stall/two.png") > 0;
-        if (Requests("/loaded/two") == 0)
+            return Requests("/stall/three.png") > 0;
+        if (Requests("/loaded/three") == 0)
             return false;
         if (!SinceLoaded.isValid())
             SinceLoaded.start();
         return SinceLoaded.elapsed() >= 500;
     }
+    // The database refuses one item, so that a page fails half-way through storing its items.
+    void RefuseItem(const QString& guid)
+    {
+        Conn().ExecSQL(u"CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'"_s);
+        Conn().ExecSQL(u"CREATE TRIGGER T_TEST_REFUSE FOR ITEM BEFORE INSERT AS BEGIN "
+                       "IF (NEW.GUID = '%1') THEN EXCEPTION E_TEST_REFUSED; END"_s.arg(guid));
+    }
 
     QElapsedTimer SinceLoaded;
 };
 
-// The run stops inside the second page's capture and the window closes (and the program ends)
-// once the run has unwound: every page stored before stays, the interrupted picture leaves no
-// file, the third page is not visited, and the database opens again.
+// The run stops inside the third page's capture and the window closes (and the program ends) once
+// the run has unwound: the first page stays stored with its picture; none of the second, which
+// failed half-way through its items; the third page's rows, stored before its picture was begun,
+// stay and the picture leaves no file; the fourth page is not visited; the database opens again.
 TEST_P(BatchStopTest, StopsAtOnceAndLeavesTheDatabaseWhole)
 {
     const TStopCase& c = GetParam();
     AddPage(u"一"_s, u"one"_s);
     AddPage(u"二"_s, u"two"_s);
-    const int three = AddPage(u"三"_s, u"three"_s);
+    AddPage(u"三"_s, u"three"_s);
+    const int four = AddPage(u"四"_s, u"four"_s);
     ServeFeed(u"one"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
-    ServeFeed(u"two"_s, FeedBytes(u"女性"_s, BuildDate, {{u"g-2"_s, u"shop-b"_s, 1, u"商品"_s}}));
+    ServeFeed(u"two"_s,
+              FeedBytes(u"女性"_s, BuildDate,
+                        {{u"g-2a"_s, u"shop-b"_s, 1, u"商品"_s}, {u"g-2b"_s, u"shop-b"_s, 2, u"商品"_s}}));
     ServeFeed(u"three"_s, FeedBytes(u"男性"_s, BuildDate, {{u"g-3"_s, u"shop-a"_s, 1, u"商品"_s}}));
-    ServePage(u"one"_s);
-    ServeSecondPage(c.Phase);
-    ServePage(u"three"_s);
+    ServeFeed(u"four"_s, FeedBytes(u"食品"_s, BuildDate, {{u"g-4"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    RefuseItem(u"g-2b"_s);
+    for (const QString& key : {u"one"_s, u"two"_s, u"four"_s})
+        ServePage(key);
+    ServeInterruptedPage(c.Phase);
 
     TFormMain& w = Open();
     OnStatus = [&w](const QString& text) {
-        if (text == u"ランキング情報の取得します。(二)"_s)
+        if (text == u"ランキング情報の取得します。(三)"_s)
             w.CaptureSettleSeconds = 60;
     };
     std::optional<TWatchdog> watchdog;
@@ -761,10 +774,10 @@ TEST_P(BatchStopTest, StopsAtOnceAndLeavesTheDatabaseWhole)
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.FBusy);
     EXPECT_FALSE(TApplication::QuitRequested());
+    EXPECT_TRUE(StatusContains(u"refused by the test"_s)) << Status.join(u" | "_s).toStdString();
     // The chain ended with the fetch.
     EXPECT_FALSE(QFileInfo::exists(HtmlDir));
-    EXPECT_EQ(Requests("/rss/three"), 0);
-    // The second page's rows were stored before its picture was begun; the picture left nothing.
+    EXPECT_EQ(Requests("/rss/four"), 0);
     EXPECT_EQ(QDir(CaptureDir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"一_"_s + BuildStamp + u".jpg"_s});
 
@@ -772,8 +785,8 @@ TEST_P(BatchStopTest, StopsAtOnceAndLeavesTheDatabaseWhole)
     Conn().Close();
     Conn().Params().Clear();
     OpenRankingDatabase(Conn(), DbPath);
-    EXPECT_EQ(StoredItems(), (QStringList{u"shop-a g-1"_s, u"shop-b g-2"_s}));
-    EXPECT_EQ(StampOf(three), TTimerSchedule::NeverFetched());
+    EXPECT_EQ(StoredItems(), (QStringList{u"shop-a g-1"_s, u"shop-a g-3"_s}));
+    EXPECT_EQ(StampOf(four), TTimerSchedule::NeverFetched());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,12 +2,56 @@
 
 #include "Exceptions.h"
 
+#include <QEvent>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <atomic>
+#include <mutex>
 #include <unistd.h>
 
 QString TApplication::HelpFile;
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+std::atomic<bool> QuitAsked{false};
+
+// The flag lasts until the event loop has ended; a later loop in the same process starts without it.
+void ClearQuitWhenLoopEnds(QCoreApplication* App)
+{
+    static std::once_flag connected;
+    std::call_once(connected, [App] {
+        QObject::connect(App, &QCoreApplication::aboutToQuit, App, [] { QuitAsked = false; });
+    });
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    ClearQuitWhenLoopEnds(this);
+}
+
+bool TApplication::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::Quit)
+        QuitAsked = true;
+    return QApplication::event(Event);
+}
+
+void TApplication::RequestQuit()
+{
+    QuitAsked = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    ClearQuitWhenLoopEnds(app);
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TApplication::QuitRequested()
+{
+    return QuitAsked;
+}
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event)
 {

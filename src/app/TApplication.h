@@ -16,6 +16,14 @@ public:
     // and the event loop goes on.
     bool notify(QObject* Receiver, QEvent* Event) override;
 
+    // Asks the application to quit; safe from any thread (the termination signals arrive in one of
+    // their own). The flag is raised at once, so that work pumping the event queue stops at its
+    // next poll; the quit itself follows through the queue. Qt offers no query of its own for this.
+    static void RequestQuit();
+    // A quit was asked for, by RequestQuit or by any QCoreApplication::quit that reaches this
+    // application object, and the application's event loop has not ended since.
+    static bool QuitRequested();
+
     // The application title: first half of the window title and the documents sub-folder.
     static QString Title();
     static void SetTitle(const QString& Title);
@@ -33,4 +41,7 @@ public:
     // The browser engine refuses to start its sandbox as root; this lets it run without one there.
     // Call before the first browser view is made.
     static void AllowBrowserAsRoot();
+
+protected:
+    bool event(QEvent* Event) override;
 };

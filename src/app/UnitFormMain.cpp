@@ -21,6 +21,7 @@
 #include "UnitFormMaintenanceDeleteOldData.h"
 #include "UnitFormStartupDialog.h"
 #include "UnitFormUrl.h"
+#include "UtilityVclUtils.h"
 #include "UtilityWindows.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString UpgradeQuestion = u"データベースを新しいバージョンに更新します。\nよろしいですか？"_s;
+const QString StoppingMessage = u"処理を中止しています。終了までしばらくお待ちください。"_s;
 constexpr int TimerGetRssInterval = 60000;
 
 // A caption without its access key, for tool tips: "開く(&Y)" -> "開く".
@@ -526,9 +528,13 @@ bool TFormMain::OpenLastDatabase()
 bool TFormMain::OpenDatabase(const QString& Path)
 {
     try {
-        OpenRankingDatabase(Connection(), Path);
+        {
+            const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
+            OpenRankingDatabase(Connection(), Path);
+        }
         if (!CheckDatabaseVersion())
             return false;
+        const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
         LoadRankingPages(-1);
         return true;
     } catch (const Exception& e) {
@@ -555,6 +561,7 @@ bool TFormMain::CheckDatabaseVersion()
         return true;
     if (!ConfirmYes(this, UpgradeQuestion, UpgradeHelpContext))
         return false;
+    const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
     UpgradeDatabase(Connection(), version, CurrentDatabaseVersion);
     return true;
 }
@@ -612,6 +619,7 @@ bool TFormMain::SelectOtherDatabase()
 
 void TFormMain::RestoreDatabase(const QString& Path)
 {
+    const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
     // The connection opens itself again on the restored file at its next use.
     DataModule1->SetDatabaseName(Path);
     UpdateCaption();
@@ -716,6 +724,7 @@ void TFormMain::ActionUrlDeleteExecute()
         return;
     if (!ConfirmYes(this, u"選択されているURLを削除します。\nよろしいですか？"_s))
         return;
+    const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
     DeleteRss(Connection(), id);
     LoadRankingPages(-1);
 }
@@ -733,11 +742,44 @@ int TFormMain::GetSelectedPageId() const
 
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
-    // A batch still pumping must stop at its next poll instead of running on unseen.
-    if (FBusy)
+    // A batch still pumping stops at its next poll; the window closes once it has unwound, so that
+    // nothing it still uses goes away under it.
+    if (FBusy) {
         FCancel = true;
+        FCloseWhenIdle = true;
+        TimerGetRss->stop();
+        ActionTimer->setChecked(false);
+        BtnCancel->setEnabled(false);
+        StatusBar1->showMessage(StoppingMessage);
+        Event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(Event);
+}
+
+bool TFormMain::StopRequested() const
+{
+    return FCancel || TApplication::QuitRequested();
+}
+
+void TFormMain::BatchEnded() noexcept
+{
+    FBusy = false;
+    if (!FCloseWhenIdle)
+        return;
+    // From the event loop: the command that ended is still on its way out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FCloseWhenIdle = false;
+            BtnCancel->setEnabled(true);
+            close();
+            // A quit that waited for the batch goes on now.
+            if (TApplication::QuitRequested())
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormMain::FormClose()

@@ -85,6 +85,8 @@ public:
     bool FBusy = false;
     // The user asked the running step to stop.
     bool FCancel = false;
+    // The window was closed while a batch ran: it closes once the batch has unwound.
+    bool FCloseWhenIdle = false;
     // The data grid's query and its read-only transaction; they exist once a database is open.
     std::unique_ptr<Db::Transaction> FDTransactionReadOnly;
     std::unique_ptr<Db::Query> FDQueryRankingData;
@@ -164,6 +166,10 @@ public:
     void ActionFolderOpenHtmlExecute();
     void OpenOutputFolder(const QString& Dir);
     void BtnCancelClick();
+    // The running batch is to stop: cancelled, or the program is quitting.
+    bool StopRequested() const;
+    // Clears the busy flag at the end of an entry point; a close that waited for it follows.
+    void BatchEnded() noexcept;
 
     // Maintenance: pruning and the compaction behind its hidden entry. Both refuse while a batch
     // runs.

@@ -19,6 +19,7 @@
 #include "UnitDataModule.h"
 #include "UtilityCommon.h"
 #include "UtilityVclUtils.h"
+#include "WriteTransaction.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -49,13 +50,13 @@ constexpr quint16 EucJpCodePage = 20932;
 class TBusyGuard
 {
 public:
-    explicit TBusyGuard(bool& Busy) : FBusy(Busy) { FBusy = true; }
-    ~TBusyGuard() { FBusy = false; }
+    explicit TBusyGuard(TFormMain& Form) : FForm(Form) { FForm.FBusy = true; }
+    ~TBusyGuard() { FForm.BatchEnded(); }
     TBusyGuard(const TBusyGuard&) = delete;
     TBusyGuard& operator=(const TBusyGuard&) = delete;
 
 private:
-    bool& FBusy;
+    TFormMain& FForm;
 };
 
 void PumpMessages()
@@ -116,7 +117,7 @@ void TFormMain::ActionRssStartExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     FetchRankingData(FRankingPages);
 }
 
@@ -124,7 +125,7 @@ void TFormMain::ActionRssMakeHtmlExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     MakeHtmlFiles();
 }
 
@@ -132,7 +133,7 @@ void TFormMain::ActionRssUploadExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     UploadHtmlFiles();
 }
 
@@ -140,7 +141,7 @@ void TFormMain::ActionRssAllExecute()
 {
     if (FBusy)
         return;
-    const TBusyGuard busy(FBusy);
+    const TBusyGuard busy(*this);
     ProcessAll(FRankingPages);
 }
 
@@ -150,7 +151,7 @@ void TFormMain::TimerGetRssTimer()
         return;
     std::exception_ptr failure;
     {
-        const TBusyGuard busy(FBusy);
+        const TBusyGuard busy(*this);
         try {
             const TDateTime now = Now();
             std::vector<TRss> due;
@@ -198,7 +199,11 @@ bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
     BeginProgress(static_cast<int>(Pages.size()));
     bool r = false;
     try {
-        r = FetchRankingDataCore(Pages);
+        // A page cut off by an error or a stop keeps nothing half-stored, whatever closes the
+        // connection next (closing commits).
+        r = RollbackOnError(Connection(), [&] { return FetchRankingDataCore(Pages); });
+        if (!r)
+            RollbackOpenTransaction(Connection());
     } catch (...) {
         // The step's own error is the one to report.
         try {
@@ -213,7 +218,8 @@ bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
 
 bool TFormMain::UploadHtmlFiles()
 {
-    FCancel = false;
+    // A close waiting for the batch still stops it.
+    FCancel = FCloseWhenIdle;
     bool r = false;
     try {
         r = UploadHtmlFilesCore();
@@ -274,7 +280,7 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
     // the run ends there rather than stamp or store into it.
     const QString database = DataModule1->GetDatabaseName();
     const auto stopped = [this, &database] {
-        return FCancel || DataModule1->GetDatabaseName() != database;
+        return StopRequested() || DataModule1->GetDatabaseName() != database;
     };
 
     for (const TRss& page : Pages) {
@@ -340,7 +346,8 @@ void TFormMain::StampUpdatedAt(TRss Page)
 
 void TFormMain::CaptureRankingPage(const QString& Url, const QString& FileName)
 {
-    const std::unique_ptr<TJPEGImage> image = CapturePage(GetWebBrowser(), Url, CaptureSettleSeconds);
+    const std::unique_ptr<TJPEGImage> image = CapturePage(
+        GetWebBrowser(), Url, CaptureSettleSeconds, CaptureLoadTimeoutMs, [this] { return StopRequested(); });
     image->SaveToFile(FileName);
 }
 

@@ -3,7 +3,6 @@
 #include "UnitDataModule.h"
 #include "UnitFormMain.h"
 
-#include <QMetaObject>
 #include <csignal>
 #include <exception>
 #include <memory>
@@ -25,18 +24,40 @@ void routeTerminationSignals()
     std::thread([set] {
         for (;;) {
             int signal = 0;
-            if (sigwait(&set, &signal) != 0)
-                continue;
-            if (auto* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+            if (sigwait(&set, &signal) == 0)
+                TApplication::RequestQuit();
         }
     }).detach();
 }
+
+// Closing the connection keeps the work left open, as a disconnect commits it. Every write of the
+// program commits at once, so what is still open on the way out is a read, or the writes of a page
+// cut off half-way: that is rolled back first.
+class TRollbackOnExit
+{
+public:
+    explicit TRollbackOnExit(const std::unique_ptr<TDataModule1>& Module) : FModule(Module) {}
+    ~TRollbackOnExit()
+    {
+        try {
+            if (FModule && FModule->FDConnection1.InTransaction())
+                FModule->FDConnection1.Rollback();
+        } catch (...) {
+            // The engine drops what it cannot roll back when the connection closes.
+        }
+    }
+    TRollbackOnExit(const TRollbackOnExit&) = delete;
+    TRollbackOnExit& operator=(const TRollbackOnExit&) = delete;
+
+private:
+    const std::unique_ptr<TDataModule1>& FModule;
+};
 
 void run()
 {
     // The window is made first, but goes first too: its grid query lives on the module's connection.
     std::unique_ptr<TDataModule1> dataModule;
+    const TRollbackOnExit rollback(dataModule);
     auto window = std::make_unique<TFormMain>();
     dataModule = std::make_unique<TDataModule1>();
     DataModule1 = dataModule.get();

@@ -32,7 +32,6 @@ namespace {
 const QString ConnectFailedMessage = u"ランキングページに接続できませんでした。"_s;
 
 constexpr QSize ViewportBeforeLoading(1024, 800);
-constexpr int SettlePollMs = 1000;
 // A page taller than this would give a picture no viewer opens (and JPEG stops at 65500).
 constexpr int MaxPictureSide = 32767;
 constexpr int PollMs = 10;
@@ -45,6 +44,8 @@ constexpr int ParkCapMs = 5000;
 constexpr int StopCapMs = 5000;
 constexpr int DrawCapMs = 10000;
 constexpr int ScriptWaitMs = 10000;
+// Keeps the settle time in milliseconds within an int.
+constexpr int MaxSettleSeconds = 86400;
 
 // 20000 px of nothing, scrolled to 10000 as soon as it is parsed. The text makes the browser paint
 // at once (it holds back the first frames of a page that has nothing contentful to show).
@@ -76,31 +77,100 @@ QWebEnginePage* silentPageOf(QWebEngineView* view)
     return view->page();
 }
 
-// The message queue is pumped while the capture waits, so the window may go away meanwhile.
-void checkAlive(const QPointer<QWebEngineView>& view)
-{
-    if (!view)
-        throw EAbort(u"ブラウザーが閉じられたため、キャプチャを中止しました。"_s);
-}
+const QString ViewClosedMessage = u"ブラウザーが閉じられたため、キャプチャを中止しました。"_s;
+const QString StoppedMessage = u"キャプチャを中止しました。"_s;
+const QString QuittingMessage = u"プログラムが終了するため、キャプチャを中止しました。"_s;
 
-void pumpFor(int ms)
+// What every wait of one capture watches besides its own condition: the message queue is pumped
+// while the capture waits, so the window may go away or the caller may give up meanwhile.
+struct TCaptureContext
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+    QPointer<QWebEngineView> View;
+    std::function<bool()> Stopped;
+
+    void CheckGoOn() const
+    {
+        if (!View)
+            throw EAbort(ViewClosedMessage);
+        if (Stopped && Stopped())
+            throw EAbort(StoppedMessage);
+    }
+    bool MustEnd() const { return !View || (Stopped && Stopped()); }
+};
+
+// One wait of the capture: a local event loop that runs until Finish is called, Done holds or the
+// time is up. The loop and its timers belong to the wait, so none of them outlives it, whichever way
+// it ends. The view going away and the caller's stop end it with EAbort, and so does the application
+// quitting: QCoreApplication::exit ends every running loop and makes new ones return at once until
+// the main loop is left, so a loop that returns for none of the wait's own reasons means that.
+class TWait : public QObject
+{
+public:
+    TWait(const TCaptureContext& Context, int TimeoutMs, std::function<bool()> Done = {})
+        : FContext(Context), FDone(std::move(Done)), FTimeoutMs(std::max(0, TimeoutMs))
+    {
+        FPoll.setInterval(PollMs);
+        QObject::connect(&FPoll, &QTimer::timeout, this, [this] { Poll(); });
+        FDeadline.setSingleShot(true);
+        QObject::connect(&FDeadline, &QTimer::timeout, this, [this] { End(TEnd::TimedOut); });
+    }
+
+    // Ends the wait as done; for handlers of signals that arrive while it runs.
+    void Finish() { End(TEnd::Done); }
+
+    // True when done, false when the time ran out.
+    bool Run()
+    {
+        FContext.CheckGoOn();
+        if (FEnd == TEnd::None && FDone && FDone())
+            FEnd = TEnd::Done;
+        // An exit asked for before the loop runs would be forgotten by it.
+        if (FEnd == TEnd::None) {
+            FPoll.start();
+            FDeadline.start(FTimeoutMs);
+            FLoop.exec();
+            FPoll.stop();
+            FDeadline.stop();
+        }
+        FContext.CheckGoOn();
+        if (FEnd == TEnd::Stopped)
+            throw EAbort(StoppedMessage);
+        if (FEnd == TEnd::None)
+            throw EAbort(QuittingMessage);
+        return FEnd == TEnd::Done;
+    }
+
+private:
+    enum class TEnd { None, Done, TimedOut, Stopped };
+
+    void Poll()
+    {
+        if (FContext.MustEnd())
+            End(TEnd::Stopped);
+        else if (FDone && FDone())
+            End(TEnd::Done);
+    }
+    void End(TEnd How)
+    {
+        if (FEnd != TEnd::None)
+            return;
+        FEnd = How;
+        FLoop.exit();
+    }
+
+    const TCaptureContext& FContext;
+    std::function<bool()> FDone;
+    int FTimeoutMs;
+    QEventLoop FLoop;
+    QTimer FPoll;
+    QTimer FDeadline;
+    TEnd FEnd = TEnd::None;
+};
 
 // Pumps until Done holds (true) or the deadline passes (false).
-bool pumpUntil(const QPointer<QWebEngineView>& view, const QDeadlineTimer& deadline,
-               const std::function<bool()>& done)
+bool pumpUntil(const TCaptureContext& context, const QDeadlineTimer& deadline, std::function<bool()> done)
 {
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        pumpFor(PollMs);
-        checkAlive(view);
-    }
-    return true;
+    return TWait(context, static_cast<int>(deadline.remainingTime()), std::move(done)).Run();
 }
 
 bool near(QPointF a, QPointF b)
@@ -110,75 +180,68 @@ bool near(QPointF a, QPointF b)
 
 // Stops loading and waits until the page says so; loading events that come later would otherwise
 // be taken for those of the next navigation.
-void stopLoading(const QPointer<QWebEngineView>& view, QWebEnginePage* page)
+void stopLoading(const TCaptureContext& context, QWebEnginePage* page)
 {
     if (!page->isLoading())
         return;
     page->triggerAction(QWebEnginePage::Stop);
-    pumpUntil(view, QDeadlineTimer(StopCapMs), [&] { return !page->isLoading(); });
+    pumpUntil(context, QDeadlineTimer(StopCapMs), [page] { return !page->isLoading(); });
 }
 
 // Loads Url and waits for the navigation to end. A navigation that is replaced (a redirect by
 // script) ends as stopped and is followed by the next one; an error page counts as failure. On
 // time-out the loading is stopped.
-bool navigate(const QPointer<QWebEngineView>& view, QWebEnginePage* page, const QUrl& url, int timeoutMs)
+bool navigate(const TCaptureContext& context, QWebEnginePage* page, const QUrl& url, int timeoutMs)
 {
-    QEventLoop loop;
+    TWait wait(context, timeoutMs);
     bool succeeded = false;
-    const auto connection = QObject::connect(
-        page, &QWebEnginePage::loadingChanged, &loop, [&](const QWebEngineLoadingInfo& info) {
-            // The parking page's own events may still be on their way.
-            if (info.url().scheme() == u"data"_s)
-                return;
-            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-                succeeded = !info.isErrorPage();
-            else if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
-                return;
-            loop.exit(1);
-        });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QObject::connect(page, &QWebEnginePage::loadingChanged, &wait, [&](const QWebEngineLoadingInfo& info) {
+        // The parking page's own events may still be on their way.
+        if (info.url().scheme() == u"data"_s)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            succeeded = !info.isErrorPage();
+        else if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+            return;
+        wait.Finish();
+    });
     page->load(url);
-    const bool ended = loop.exec() == 1;
-    QObject::disconnect(connection);
-    checkAlive(view);
+    const bool ended = wait.Run();
     if (!ended)
-        stopLoading(view, page);
+        stopLoading(context, page);
     return ended && succeeded;
 }
 
 // Leaves the view showing the parking page, so that no frame of an earlier page can pass for one
 // of the next. Best effort: the later waits are capped anyway.
-void park(const QPointer<QWebEngineView>& view, QWebEnginePage* page)
+void park(const TCaptureContext& context, QWebEnginePage* page)
 {
-    stopLoading(view, page);
+    stopLoading(context, page);
     if (near(page->scrollPosition(), ParkedScroll))
         return;
     page->setHtml(ParkingPage);
-    pumpUntil(view, QDeadlineTimer(ParkCapMs),
-              [&] { return near(page->scrollPosition(), ParkedScroll) && !page->isLoading(); });
+    pumpUntil(context, QDeadlineTimer(ParkCapMs),
+              [page] { return near(page->scrollPosition(), ParkedScroll) && !page->isLoading(); });
 }
 
 // The answer of a script, or an invalid value when it does not come in time. The callback may
 // arrive after this returns, so it only touches shared state.
-QVariant evaluate(const QPointer<QWebEngineView>& view, QWebEnginePage* page, const QString& script)
+QVariant evaluate(const TCaptureContext& context, QWebEnginePage* page, const QString& script)
 {
     struct TState
     {
         QVariant Result;
-        QPointer<QEventLoop> Loop;
+        QPointer<TWait> Wait;
     };
     auto state = std::make_shared<TState>();
-    QEventLoop loop;
-    state->Loop = &loop;
+    TWait wait(context, ScriptWaitMs);
+    state->Wait = &wait;
     page->runJavaScript(script, [state](const QVariant& result) {
         state->Result = result;
-        if (state->Loop)
-            state->Loop->quit();
+        if (state->Wait)
+            state->Wait->Finish();
     });
-    QTimer::singleShot(ScriptWaitMs, &loop, &QEventLoop::quit);
-    QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
-    checkAlive(view);
+    wait.Run();
     return state->Result;
 }
 
@@ -190,7 +253,7 @@ struct TDocument
 
 // Without scroll bars a long page still scrolls; the far end tells when a frame at the full size
 // arrives (it is back at the top then).
-TDocument measureAndScrollToEnd(const QPointer<QWebEngineView>& view, QWebEnginePage* page)
+TDocument measureAndScrollToEnd(const TCaptureContext& context, QWebEnginePage* page)
 {
     static const QString script = uR"((function() {
         var b = document.body, d = document.documentElement;
@@ -200,7 +263,7 @@ TDocument measureAndScrollToEnd(const QPointer<QWebEngineView>& view, QWebEngine
         window.scrollTo({left: w, top: h, behavior: 'instant'});
         return [w, h, window.scrollX, window.scrollY];
     })())"_s;
-    const QVariantList values = evaluate(view, page, script).toList();
+    const QVariantList values = evaluate(context, page, script).toList();
     if (values.size() != 4)
         throw Exception(u"ページの本文を取得できませんでした。"_s);
     return {QSize(values[0].toInt(), values[1].toInt()), QPointF(values[2].toDouble(), values[3].toDouble())};
@@ -251,19 +314,20 @@ private:
 
 // Grows the view to the page's full size and returns that size once a frame of it is on show and
 // the view has stayed quiet after it.
-QSize showWholePage(const QPointer<QWebEngineView>& view, QWebEnginePage* page)
+QSize showWholePage(const TCaptureContext& context, QWebEnginePage* page)
 {
+    QWebEngineView* view = context.View;
     const QDeadlineTimer deadline(DrawCapMs);
     // The real page's first frame.
-    pumpUntil(view, deadline,
+    pumpUntil(context, deadline,
               [&] { return !page->contentsSize().isEmpty() && !near(page->scrollPosition(), ParkedScroll); });
 
-    const TDocument document = measureAndScrollToEnd(view, page);
+    const TDocument document = measureAndScrollToEnd(context, page);
     const QSize size(std::clamp(document.Size.width(), 1, MaxPictureSide),
                      std::clamp(document.Size.height(), 1, MaxPictureSide));
     const bool scrolled = !near(document.ScrollEnd, QPointF(0, 0));
     if (scrolled)
-        pumpUntil(view, deadline, [&] { return near(page->scrollPosition(), document.ScrollEnd); });
+        pumpUntil(context, deadline, [&] { return near(page->scrollPosition(), document.ScrollEnd); });
 
     TFrameWatch watch(view);
     const bool changed = view->size() != size;
@@ -276,19 +340,19 @@ QSize showWholePage(const QPointer<QWebEngineView>& view, QWebEnginePage* page)
                            std::max(0, document.Size.height() - size.height()));
         const QPointF end(std::min(document.ScrollEnd.x(), left.x()),
                           std::min(document.ScrollEnd.y(), left.y()));
-        pumpUntil(view, deadline, [&] { return near(page->scrollPosition(), end); });
+        pumpUntil(context, deadline, [&] { return near(page->scrollPosition(), end); });
         if (!near(end, QPointF(0, 0))) {
-            evaluate(view, page, u"window.scrollTo({left: 0, top: 0, behavior: 'instant'}); 0"_s);
-            pumpUntil(view, deadline, [&] { return near(page->scrollPosition(), QPointF(0, 0)); });
+            evaluate(context, page, u"window.scrollTo({left: 0, top: 0, behavior: 'instant'}); 0"_s);
+            pumpUntil(context, deadline, [&] { return near(page->scrollPosition(), QPointF(0, 0)); });
         }
     } else if (changed) {
-        pumpUntil(view, deadline, [&] { return watch.Frames() >= FramesAfterResize; });
+        pumpUntil(context, deadline, [&] { return watch.Frames() >= FramesAfterResize; });
     }
     // The frame that was waited for may have been drawn already, or may be drawn only now.
     const bool framesDue = changed || scrolled;
     if (framesDue)
         watch.RestartQuiet();
-    pumpUntil(view, deadline,
+    pumpUntil(context, deadline,
               [&] { return (!framesDue || watch.Frames() > 0) && watch.QuietFor() >= QuietMs; });
     return size;
 }
@@ -310,30 +374,33 @@ QString includeTrailingPathDelimiter(const QString& dir)
 } // namespace
 
 std::unique_ptr<TJPEGImage> CapturePage(QWebEngineView* Browser, const QString& Url, int SettleSeconds,
-                                        int LoadTimeoutMs)
+                                        int LoadTimeoutMs, const std::function<bool()>& Stopped)
 {
     if (!Browser)
         throw EArgumentException(u"ブラウザーがありません。"_s);
-    const QPointer<QWebEngineView> view(Browser);
-    QWebEnginePage* page = silentPageOf(view);
+    const TCaptureContext context{Browser, Stopped};
+    QWebEnginePage* page = silentPageOf(Browser);
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    view->resize(ViewportBeforeLoading);
-    park(view, page);
-
-    if (!navigate(view, page, QUrl(Url), LoadTimeoutMs))
-        throw Exception(ConnectFailedMessage);
-
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < qint64(SettleSeconds) * 1000) {
-        pumpFor(SettlePollMs);
-        checkAlive(view);
+    Browser->resize(ViewportBeforeLoading);
+    QImage picture;
+    try {
+        park(context, page);
+        if (!navigate(context, page, QUrl(Url), LoadTimeoutMs))
+            throw Exception(ConnectFailedMessage);
+        if (SettleSeconds > 0)
+            TWait(context, std::min(SettleSeconds, MaxSettleSeconds) * 1000).Run();
+        const QSize size = showWholePage(context, page);
+        picture = grabPicture(Browser, size);
+    } catch (...) {
+        // A capture given up half-way leaves the view idle and small for the next one.
+        if (context.View) {
+            page->triggerAction(QWebEnginePage::Stop);
+            Browser->resize(ViewportBeforeLoading);
+        }
+        throw;
     }
-
-    const QSize size = showWholePage(view, page);
-    QImage picture = grabPicture(view, size);
     // A tall view keeps large buffers in the renderer; the next capture starts small anyway.
-    view->resize(ViewportBeforeLoading);
+    Browser->resize(ViewportBeforeLoading);
 
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->Assign(picture);

@@ -5,6 +5,8 @@
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "Query.h"
+#include "ShutdownTestSupport.h"
+#include "TApplication.h"
 #include "TConfig.h"
 #include "TRankingDb.h"
 #include "TRss.h"
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -649,5 +653,169 @@ TEST_F(BatchTest, TheTimerRunsOnlyDuePagesAndItsSwitchFollowsTheCheckMark)
     EXPECT_FALSE(w.TimerGetRss->isActive());
     EXPECT_FALSE(w.ActionTimer->isChecked());
 }
+
+TEST_F(BatchTest, ClosingTheWindowDuringTheHtmlStepUploadsNothingAndClosesAfterTheRun)
+{
+    TFormMain& w = Open();
+    bool closedEarly = true;
+    OnStatus = [&w, &closedEarly](const QString& text) {
+        if (text != u"shop-a のHTMLファイルを作成します。"_s)
+            return;
+        w.close();
+        closedEarly = !w.isVisible();
+    };
+    w.ActionRssAllExecute();
+    OnStatus = nullptr;
+    EXPECT_FALSE(closedEarly) << "the window waits for the run";
+    EXPECT_TRUE(QFileInfo::exists(HtmlDir + u"/shop-b.html"_s)) << "the HTML step is not stopped";
+    EXPECT_FALSE(QFileInfo::exists(Uploaded(u"shop-a"_s)));
+    EXPECT_FALSE(QFileInfo::exists(Uploaded(u"shop-b"_s)));
+    QElapsedTimer waited;
+    waited.start();
+    while (w.isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.FBusy);
+}
+
+// Where the run is when the user closes the window or the program is told to quit.
+enum class TStopPhase { CaptureLoad, CaptureSettle };
+enum class TStopBy { ClosingTheWindow, QuittingTheProgram };
+
+struct TStopCase
+{
+    const char* Name;
+    TStopPhase Phase;
+    TStopBy By;
+};
+
+void PrintTo(const TStopCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BatchStopTest : public BatchTest, public ::testing::WithParamInterface<TStopCase>
+{
+protected:
+    // The ranking page of the page "three": its picture never arrives, or it loads and reports that.
+    void ServeInterruptedPage(TStopPhase phase)
+    {
+        const std::string page =
+            phase == TStopPhase::CaptureLoad
+                ? "<html><body><img src=\"/stall/three.png\">ranking</body></html>"
+                : "<html><body>ranking<script>window.addEventListener('load', function() {"
+                  "fetch('/loaded/three'); });</script></body></html>";
+        Http->SetAnswer("/page/three", 200, page, "text/html");
+        Http->SetStall("/stall/three.png");
+    }
+    // True once that page's capture has reached the phase; its settle time is a minute.
+    bool Reached(TStopPhase phase)
+    {
+        if (phase == TStopPhase::CaptureLoad)
+            return Requests("/stall/three.png") > 0;
+        if (Requests("/loaded/three") == 0)
+            return false;
+        if (!SinceLoaded.isValid())
+            SinceLoaded.start();
+        return SinceLoaded.elapsed() >= 500;
+    }
+    // The database refuses one item, so that a page fails half-way through storing its items.
+    void RefuseItem(const QString& guid)
+    {
+        Conn().ExecSQL(u"CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'"_s);
+        Conn().ExecSQL(u"CREATE TRIGGER T_TEST_REFUSE FOR ITEM BEFORE INSERT AS BEGIN "
+                       "IF (NEW.GUID = '%1') THEN EXCEPTION E_TEST_REFUSED; END"_s.arg(guid));
+    }
+
+    QElapsedTimer SinceLoaded;
+};
+
+// The run stops inside the third page's capture and the window closes (and the program ends) once
+// the run has unwound: the first page stays stored with its picture; none of the second, which
+// failed half-way through its items; the third page's rows, stored before its picture was begun,
+// stay and the picture leaves no file; the fourth page is not visited; the database opens again.
+TEST_P(BatchStopTest, StopsAtOnceAndLeavesTheDatabaseWhole)
+{
+    const TStopCase& c = GetParam();
+    AddPage(u"一"_s, u"one"_s);
+    AddPage(u"二"_s, u"two"_s);
+    AddPage(u"三"_s, u"three"_s);
+    const int four = AddPage(u"四"_s, u"four"_s);
+    ServeFeed(u"one"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServeFeed(u"two"_s,
+              FeedBytes(u"女性"_s, BuildDate,
+                        {{u"g-2a"_s, u"shop-b"_s, 1, u"商品"_s}, {u"g-2b"_s, u"shop-b"_s, 2, u"商品"_s}}));
+    ServeFeed(u"three"_s, FeedBytes(u"男性"_s, BuildDate, {{u"g-3"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServeFeed(u"four"_s, FeedBytes(u"食品"_s, BuildDate, {{u"g-4"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    RefuseItem(u"g-2b"_s);
+    for (const QString& key : {u"one"_s, u"two"_s, u"four"_s})
+        ServePage(key);
+    ServeInterruptedPage(c.Phase);
+
+    TFormMain& w = Open();
+    OnStatus = [&w](const QString& text) {
+        if (text == u"ランキング情報の取得します。(三)"_s)
+            w.CaptureSettleSeconds = 60;
+    };
+    std::optional<TWatchdog> watchdog;
+    qint64 memoryBefore = 0;
+    QTimer trigger;
+    trigger.setInterval(20);
+    QObject::connect(&trigger, &QTimer::timeout, [&] {
+        if (!Reached(c.Phase))
+            return;
+        trigger.stop();
+        memoryBefore = ResidentBytes();
+        watchdog.emplace(std::chrono::seconds(5), std::string("the run stopped by ") + c.Name);
+        if (c.By == TStopBy::ClosingTheWindow) {
+            w.close();
+            EXPECT_TRUE(w.isVisible()) << "the window waits for the run";
+            EXPECT_TRUE(w.FCancel);
+        } else {
+            // As main's thread of the termination signals does.
+            std::thread([] { TApplication::RequestQuit(); }).join();
+        }
+    });
+    trigger.start();
+
+    if (c.By == TStopBy::ClosingTheWindow) {
+        w.ActionRssAllExecute();
+        while (w.isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    } else {
+        QTimer::singleShot(0, &w, [&w] { w.ActionRssAllExecute(); });
+        QApplication::exec();
+    }
+    ASSERT_TRUE(watchdog.has_value()) << "the run ended before it was stopped";
+    watchdog.reset();
+    OnStatus = nullptr;
+
+    EXPECT_LT(ResidentBytes() - memoryBefore, FlatMemoryBytes);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.FBusy);
+    EXPECT_FALSE(TApplication::QuitRequested());
+    EXPECT_TRUE(StatusContains(u"refused by the test"_s)) << Status.join(u" | "_s).toStdString();
+    // The chain ended with the fetch.
+    EXPECT_FALSE(QFileInfo::exists(HtmlDir));
+    EXPECT_EQ(Requests("/rss/four"), 0);
+    EXPECT_EQ(QDir(CaptureDir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"一_"_s + BuildStamp + u".jpg"_s});
+
+    Window.reset();
+    Conn().Close();
+    Conn().Params().Clear();
+    OpenRankingDatabase(Conn(), DbPath);
+    EXPECT_EQ(StoredItems(), (QStringList{u"shop-a g-1"_s, u"shop-a g-3"_s}));
+    EXPECT_EQ(StampOf(four), TTimerSchedule::NeverFetched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, BatchStopTest,
+    ::testing::Values(
+        TStopCase{"ClosingTheWindowWhileLoading", TStopPhase::CaptureLoad, TStopBy::ClosingTheWindow},
+        TStopCase{"ClosingTheWindowWhileSettling", TStopPhase::CaptureSettle, TStopBy::ClosingTheWindow},
+        TStopCase{"QuittingWhileLoading", TStopPhase::CaptureLoad, TStopBy::QuittingTheProgram},
+        TStopCase{"QuittingWhileSettling", TStopPhase::CaptureSettle, TStopBy::QuittingTheProgram}),
+    [](const ::testing::TestParamInfo<TStopCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -369,6 +370,65 @@ TEST_F(FormMainTest, PageListShowsEveryPageAndSelectsById)
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(w->ListViewUrlItemIndex(), -1);
     EXPECT_TRUE(w->FRankingPages.empty());
+}
+
+// The screen cursor: the busy cursor shows as the application's override cursor.
+Qt::CursorShape ScreenCursor()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+
+// The window's database commands run under the busy cursor; the questions before them do not.
+// The cursor is seen each time a command refills the page list.
+TEST_F(FormMainTest, DatabaseCommandsShowTheBusyCursorButTheirQuestionsDoNot)
+{
+    const QString path = MakeDatabase(u"old.RVDB"_s, 3, {});
+    StoreSettings(path);
+    QList<Qt::CursorShape> atRefill;
+    QList<Qt::CursorShape> atQuestion;
+    const auto answerYes = [&atQuestion](ModalScript& script) {
+        script.ExpectWindow<QMessageBox>([&atQuestion](QMessageBox* box) {
+            atQuestion << ScreenCursor();
+            QueueClick(box->button(QMessageBox::Yes));
+        });
+    };
+    const QList<Qt::CursorShape> none{Qt::ArrowCursor};
+    const QList<Qt::CursorShape> busy{Qt::WaitCursor, Qt::WaitCursor};
+
+    // Opening the stored file and upgrading it.
+    auto w = std::make_unique<TFormMain>();
+    QObject::connect(w->ListViewUrl->model(), &QAbstractItemModel::modelReset, w.get(),
+                     [&atRefill] { atRefill << ScreenCursor(); });
+    {
+        ModalScript script;
+        answerYes(script);
+        w->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (w->FirstIdlePending() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(script.Done());
+    }
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(GetDatabaseVersion(Conn()), 6);
+    EXPECT_EQ(atQuestion, none);
+    EXPECT_EQ(atRefill, busy);
+    EXPECT_EQ(ScreenCursor(), Qt::ArrowCursor);
+
+    // Deleting a page.
+    atQuestion.clear();
+    atRefill.clear();
+    {
+        ModalScript script;
+        answerYes(script);
+        w->ActionUrlDelete->trigger();
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(w->FRankingPages.size(), 5u);
+    EXPECT_EQ(atQuestion, none);
+    EXPECT_EQ(atRefill, busy);
+    EXPECT_EQ(ScreenCursor(), Qt::ArrowCursor);
 }
 
 TEST_F(FormMainTest, ShopSelectorKeepsItsCodeAcrossRefills)

@@ -4,14 +4,19 @@
 #include "Exceptions.h"
 #include "HttpTestServer.h"
 #include "JpegMarkers.h"
+#include "ShutdownTestSupport.h"
 #include "TestEnv.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QWidget>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
@@ -231,3 +236,130 @@ TEST_F(PageCaptureTest, PageTallerThanAPictureMayBeIsCutAtTheLimit)
     EXPECT_TRUE(colourNear(image, 512, 20000, look.Middle));
     EXPECT_TRUE(colourNear(image, 1024 - 100, 32767 - 100, qRgb(255, 255, 255)));
 }
+
+namespace {
+
+// Where the capture is when it is interrupted, and how.
+enum class TPhase { Load, Settle };
+enum class THow { ViewDestroyed, Stopped, ApplicationQuits };
+
+struct TInterrupt
+{
+    const char* Name;
+    TPhase Phase;
+    THow How;
+    const char* Message; // part of the EAbort's message
+};
+
+void PrintTo(const TInterrupt& interrupt, std::ostream* os)
+{
+    *os << interrupt.Name;
+}
+
+class PageCaptureInterruptTest : public PageCaptureTest, public ::testing::WithParamInterface<TInterrupt>
+{
+protected:
+    // A page whose picture never finishes loading, and one that loads and then reports it.
+    void ServePages()
+    {
+        Server.SetAnswer("/loading", 200, pageHtml(Look, "</style><img src=\"/stall.png\"><style>"),
+                         "text/html");
+        Server.SetStall("/stall.png");
+        Server.SetAnswer("/settling", 200,
+                         pageHtml(Look, "</style><script>window.addEventListener('load', function() {"
+                                        "fetch('/loaded'); });</script><style>"),
+                         "text/html");
+        Server.SetAnswer("/next", 200, pageHtml(Look), "text/html");
+    }
+    // True once the capture has reached the phase: waiting for the stalled picture, or well into
+    // its settle time (a minute) after the page reported it had loaded.
+    bool Reached(TPhase phase)
+    {
+        if (phase == TPhase::Load)
+            return Server.RequestCount("/stall.png") > 0;
+        if (Server.RequestCount("/loaded") == 0)
+            return false;
+        if (!SinceLoaded.isValid())
+            SinceLoaded.start();
+        return SinceLoaded.elapsed() >= 500;
+    }
+
+    const TPageLook Look{1024, 800, qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    QElapsedTimer SinceLoaded;
+};
+
+} // namespace
+
+// Every wait of the capture ends at once, leaving nothing running behind it.
+TEST_P(PageCaptureInterruptTest, CaptureEndsAtOnceWithoutGrowingMemory)
+{
+    const TInterrupt& interrupt = GetParam();
+    ServePages();
+    const QString url = Server.Url(interrupt.Phase == TPhase::Load ? "/loading" : "/settling");
+
+    bool stop = false;
+    std::optional<TWatchdog> watchdog;
+    qint64 memoryBefore = 0;
+    QTimer trigger;
+    trigger.setInterval(20);
+    QObject::connect(&trigger, &QTimer::timeout, [&] {
+        if (!Reached(interrupt.Phase))
+            return;
+        trigger.stop();
+        memoryBefore = ResidentBytes();
+        watchdog.emplace(std::chrono::seconds(5), std::string("the capture ") + interrupt.Name);
+        switch (interrupt.How) {
+        case THow::ViewDestroyed:
+            delete View;
+            View = nullptr;
+            break;
+        case THow::Stopped:
+            stop = true;
+            break;
+        case THow::ApplicationQuits:
+            QCoreApplication::quit();
+            break;
+        }
+    });
+    trigger.start();
+
+    QString message;
+    const auto capture = [&] {
+        try {
+            CapturePage(View, url, 60, CaptureLoadTimeoutMs, [&stop] { return stop; });
+            ADD_FAILURE() << "the capture was not interrupted";
+        } catch (const EAbort& e) {
+            message = e.Message();
+        }
+    };
+    if (interrupt.How == THow::ApplicationQuits) {
+        QTimer::singleShot(0, capture);
+        QApplication::exec();
+    } else {
+        capture();
+    }
+    ASSERT_TRUE(watchdog.has_value()) << "the capture ended before it was interrupted";
+    watchdog.reset();
+
+    EXPECT_TRUE(message.contains(QString::fromUtf8(interrupt.Message))) << message.toStdString();
+    EXPECT_LT(ResidentBytes() - memoryBefore, FlatMemoryBytes);
+    // The view that is left serves the next capture.
+    if (View) {
+        Window->show();
+        expectLooksLike(CaptureToFile("/next"), Look);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interrupts, PageCaptureInterruptTest,
+    ::testing::Values(
+        TInterrupt{"ViewDestroyedWhileLoading", TPhase::Load, THow::ViewDestroyed, "ブラウザーが閉じられた"},
+        TInterrupt{"ViewDestroyedWhileSettling", TPhase::Settle, THow::ViewDestroyed,
+                   "ブラウザーが閉じられた"},
+        TInterrupt{"StoppedWhileLoading", TPhase::Load, THow::Stopped, "キャプチャを中止しました。"},
+        TInterrupt{"StoppedWhileSettling", TPhase::Settle, THow::Stopped, "キャプチャを中止しました。"},
+        TInterrupt{"ApplicationQuitsWhileLoading", TPhase::Load, THow::ApplicationQuits,
+                   "プログラムが終了する"},
+        TInterrupt{"ApplicationQuitsWhileSettling", TPhase::Settle, THow::ApplicationQuits,
+                   "プログラムが終了する"}),
+    [](const ::testing::TestParamInfo<TInterrupt>& info) { return std::string(info.param.Name); });

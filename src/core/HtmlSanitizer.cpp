@@ -29,9 +29,22 @@ struct OutputDeleter
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
 
-// A comment read right after the value (and Lead) shows that the value ended in text: outside any
-// tag, comment or raw-text element.
-constexpr std::string_view ProbeComment = "<!--end-->";
+// Read after the value: when the value ended in text (outside any tag, comment or raw-text
+// element), the comment starts right after the "x".
+constexpr std::string_view Probe = "x<!--end-->";
+
+char LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char(c - u'A' + u'a') : char(c);
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return LowerAscii(char16_t(static_cast<unsigned char>(a))) == b;
+           });
+}
 
 // The value parsed where it stands in a page: after Prefix (which opens the body, and maybe an
 // SVG element or an attribute), followed by Suffix. The parser sees it as a browser does.
@@ -71,6 +84,20 @@ public:
     }
 
     std::size_t ValueEnd() const { return FTo; }
+
+    // The length of the end tag of Name at Offset of the value, 0 when there is none. The parser
+    // does not tie every end tag to its element (a form's, for one).
+    std::size_t EndTagAt(std::size_t offset, std::string_view name) const
+    {
+        const std::string_view rest = std::string_view(FText).substr(FFrom + offset, FTo - FFrom - offset);
+        if (rest.size() < name.size() + 3 || rest.substr(0, 2) != "</" ||
+            !EqualsIgnoringCase(rest.substr(2, name.size()), name))
+            return 0;
+        std::size_t at = 2 + name.size();
+        while (at < rest.size() && std::string_view(" \t\n\f\r").find(rest[at]) != std::string_view::npos)
+            ++at;
+        return at < rest.size() && rest[at] == '>' ? at + 1 : 0;
+    }
 
 private:
     std::string FText;
@@ -142,19 +169,6 @@ std::size_t EndInValue(const ParsedValue& parsed, const GumboNode* node, std::si
     return end;
 }
 
-char LowerAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char(c - u'A' + u'a') : char(c);
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-               return LowerAscii(char16_t(static_cast<unsigned char>(a))) == b;
-           });
-}
-
 bool IsScriptCapableTag(GumboTag tag)
 {
     switch (tag) {
@@ -187,9 +201,14 @@ bool IsAddressAttribute(std::string_view name)
                        [&](std::string_view n) { return EqualsIgnoringCase(name, n); });
 }
 
+// Handler names are "on" and letters only ("onward\"" after a stray quote is none).
 bool IsEventHandler(std::string_view name)
 {
-    return name.size() > 2 && LowerAscii(char16_t(name[0])) == 'o' && LowerAscii(char16_t(name[1])) == 'n';
+    const auto isLetter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    return name.size() > 2 && LowerAscii(char16_t(name[0])) == 'o' && LowerAscii(char16_t(name[1])) == 'n' &&
+           std::all_of(name.begin() + 2, name.end(), isLetter);
 }
 
 // The scheme as a browser reads it: leading controls and blanks skipped, tabs and line breaks
@@ -242,7 +261,9 @@ void CollectScript(const ParsedValue& parsed, const GumboNode* node, std::vector
         const GumboElement& element = node->v.element;
         const std::optional<Edit> tag = parsed.InValue(element.original_tag);
         if (tag && IsScriptCapableTag(element.tag)) {
-            edits.push_back({tag->Begin, EndInValue(parsed, node, tag->End), {}});
+            const std::size_t end = EndInValue(parsed, node, tag->End);
+            edits.push_back(
+                {tag->Begin, end + parsed.EndTagAt(end, gumbo_normalized_tagname(element.tag)), {}});
             return;
         }
         for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -267,12 +288,15 @@ constexpr std::string_view BodyPrefix = "<body>";
 // Inside inline SVG, elements that are raw text in HTML (title, xmp, noscript...) hold markup.
 constexpr std::string_view SvgPrefix = "<body><svg>";
 
-// Whether the value, read after Prefix, ends in text; Lead goes between the value and the probe
-// ("-->" closes a comment left open).
-bool EndsInText(std::string_view prefix, std::string_view html, std::string_view lead = "x")
+// Whether a value parsed with Probe after it (and after Between) ended in text.
+bool ReachesProbe(const ParsedValue& parsed, std::size_t between = 0)
 {
-    const ParsedValue parsed(prefix, html, std::string(lead) + std::string(ProbeComment));
-    return SomeNodeStartsAt(parsed, parsed.ValueEnd() + lead.size());
+    return SomeNodeStartsAt(parsed, parsed.ValueEnd() + between + 1);
+}
+
+bool EndsInText(std::string_view html)
+{
+    return ReachesProbe(ParsedValue(BodyPrefix, html, Probe));
 }
 
 // Whether the value ends inside a comment (or a bogus one such as "<?x"), which "-->" closes.
@@ -288,30 +312,55 @@ bool EndsInComment(std::string_view html)
     });
 }
 
-// A tag that the value starts but does not finish would take in the template's markup that follows
-// it, up to the next ">". Its "<" is the last one read in text.
+// For a value that does not end in text: a tag that it starts but does not finish would take in
+// the template's markup that follows it, up to the next ">". Its "<" is the last one read in text.
 std::optional<std::size_t> UnfinishedTagStart(std::string_view html)
 {
-    if (EndsInText(BodyPrefix, html) || EndsInComment(html))
+    if (EndsInComment(html))
         return std::nullopt;
     for (std::size_t at = html.rfind('<'); at != std::string_view::npos;
          at = at == 0 ? std::string_view::npos : html.rfind('<', at - 1)) {
-        if (!EndsInText(BodyPrefix, html.substr(0, at)))
+        if (!EndsInText(html.substr(0, at)))
             continue;
         // A complete element here (an unclosed raw-text element) leaves the rest as its text.
-        const ParsedValue parsed(BodyPrefix, html);
-        if (SomeNodeStartsAt(parsed, BodyPrefix.size() + at))
+        if (SomeNodeStartsAt(ParsedValue(BodyPrefix, html), BodyPrefix.size() + at))
             return std::nullopt;
         return at;
     }
     return std::nullopt;
 }
 
+// Elements whose content HTML reads as text but inline SVG as markup.
+bool HoldsRawText(const ParsedValue& parsed)
+{
+    return AnyNode(parsed.Root(), [&](const GumboNode* node) {
+        if (!IsElement(node) || !parsed.InValue(node->v.element.original_tag))
+            return false;
+        switch (node->v.element.tag) {
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_TEXTAREA:
+        case GUMBO_TAG_XMP:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_PLAINTEXT:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 std::vector<Edit> MarkupEdits(const std::string& html)
 {
-    std::vector<Edit> edits = ScriptIn(ParsedValue(BodyPrefix, html));
-    const std::vector<Edit> inSvg = ScriptIn(ParsedValue(SvgPrefix, html));
-    edits.insert(edits.end(), inSvg.begin(), inSvg.end());
+    const ParsedValue body(BodyPrefix, html, Probe);
+    std::vector<Edit> edits = ScriptIn(body);
+    // An earlier value may have left an <svg> open.
+    if (HoldsRawText(body)) {
+        const std::vector<Edit> inSvg = ScriptIn(ParsedValue(SvgPrefix, html));
+        edits.insert(edits.end(), inSvg.begin(), inSvg.end());
+    }
+    if (ReachesProbe(body))
+        return edits;
     if (const std::optional<std::size_t> at = UnfinishedTagStart(html))
         edits.push_back({*at, *at + 1, "&lt;"});
     return edits;
@@ -324,10 +373,9 @@ bool BreaksOutOfAttribute(const std::string& html, char quote)
     if (html.find(quote) == std::string::npos)
         return false;
     const std::string prefix = std::string(BodyPrefix) + "<img alt=" + quote;
-    const std::string suffix = std::string(1, quote) + ">";
-    if (!ScriptIn(ParsedValue(prefix, html, suffix)).empty())
-        return true;
-    return !EndsInText(prefix, html + suffix);
+    const std::string close = std::string(1, quote) + ">";
+    const ParsedValue parsed(prefix, html, close + std::string(Probe));
+    return !ScriptIn(parsed).empty() || !ReachesProbe(parsed, close.size());
 }
 
 std::string_view ReferenceOf(char quote)

@@ -58,10 +58,17 @@ TEST(HtmlSanitizerTest, ScriptInTextIsRemoved)
         {u"<<script>x</script>script>alert(1)</script>"_s, u""_s},
         {u"<scr<script>x</script>ipt>alert(1)</script>"_s, u"<scr<script>x</script>ipt>alert(1)</script>"_s},
         // A tag left open would take in the template's markup after the value.
-        {u"題名<img src=x onerror=alert(1) "_s, u"題名&lt;img src=x onerror=alert(1) "_s},
+        {u"題名<img src=x onerror=alert(1) "_s, u"題名&lt;img src=x  "_s},
         {u"<b>x</b><a href=\"x"_s, u"<b>x</b>&lt;a href=\"x"_s},
         // Inside inline SVG left open by an earlier value, raw-text elements hold markup.
         {u"<title><img src=x onerror=alert(1)></title>"_s, u"<title><img src=x ></title>"_s},
+        // Markup that reads differently inside SVG and MathML.
+        {u"<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>"_s,
+         u"<math><mtext><table><mglyph>"_s},
+        {u"<svg><p><style><g title=\"</style><img src onerror=alert(1)>\">"_s, u"<svg><p><img src >\">"_s},
+        {u"<svg><animate attributeName=href values=javascript:alert(1) /></svg>"_s,
+         u"<svg><animate attributeName=href  /></svg>"_s},
+        {u"<button formaction=javascript:alert(1)>x</button>"_s, u"<button >x</button>"_s},
         // A browser running script reads noscript as raw text, where "</noscript>" ends it early.
         {u"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\">"_s, u""_s},
         {u"前<noscript><!--</noscript><img src=x onerror=alert(1)>-->"_s, u"前"_s},
@@ -91,6 +98,7 @@ TEST(HtmlSanitizerTest, HarmlessTextIsKeptByteForByte)
         u"<!-- 注記 -->本文"_s,
         u"<!--<script>alert(1)</script>-->"_s,
         u"He said \"hi\""_s,
+        u"\"Limited\" onward, \"sale\" on-line"_s,
         u"It's 1 < 2 > 0"_s,
         u"<textarea>開いたまま"_s,
         u"<a href=\"mailto:shop@example.com\">mail</a> <a href=\"/data/x.html\">x</a>"_s,

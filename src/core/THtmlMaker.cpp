@@ -1,5 +1,6 @@
 #include "THtmlMaker.h"
 
+#include "HtmlSanitizer.h"
 #include "TRankingDb.h"
 #include "UtilityCommon.h"
 
@@ -57,10 +58,14 @@ QString ParamOfPTag(const QString& tagString, const TTagParams& tagParams)
 
 using ItemValue = QString (*)(const TItem&);
 
+// How a value is made safe: as markup text, or as an address inside a quoted attribute.
+enum class ValueKind { Text, Address };
+
 struct ItemTag
 {
     const char16_t* Param;
     ItemValue Value;
+    ValueKind Kind = ValueKind::Text;
 };
 
 // Lower-case param values of the item template and what each stands for.
@@ -105,10 +110,7 @@ const ItemTag ItemTags[] = {
      [](const TItem& i) {
          return QString::number(DayOf(i.CalcEndDate));
      }},
-    {u"weburl",
-     [](const TItem& i) {
-         return i.WebUrl;
-     }},
+    {u"weburl", [](const TItem& i) { return i.WebUrl; }, ValueKind::Address},
     {u"guid",
      [](const TItem& i) {
          return i.Guid;
@@ -121,10 +123,7 @@ const ItemTag ItemTags[] = {
      [](const TItem& i) {
          return i.ItemName;
      }},
-    {u"link",
-     [](const TItem& i) {
-         return i.Link;
-     }},
+    {u"link", [](const TItem& i) { return i.Link; }, ValueKind::Address},
     {u"rank",
      [](const TItem& i) {
          return QString::number(i.Rank);
@@ -133,14 +132,8 @@ const ItemTag ItemTags[] = {
      [](const TItem& i) {
          return QString::number(i.Price);
      }},
-    {u"image64url",
-     [](const TItem& i) {
-         return i.Image64Url;
-     }},
-    {u"image128url",
-     [](const TItem& i) {
-         return i.Image128Url;
-     }},
+    {u"image64url", [](const TItem& i) { return i.Image64Url; }, ValueKind::Address},
+    {u"image128url", [](const TItem& i) { return i.Image128Url; }, ValueKind::Address},
     {u"shopname",
      [](const TItem& i) {
          return i.ShopName;
@@ -149,10 +142,7 @@ const ItemTag ItemTags[] = {
      [](const TItem& i) {
          return i.ShopUrl;
      }},
-    {u"reviewurl",
-     [](const TItem& i) {
-         return i.ReviewUrl;
-     }},
+    {u"reviewurl", [](const TItem& i) { return i.ReviewUrl; }, ValueKind::Address},
     {u"description",
      [](const TItem& i) {
          return i.Description;
@@ -174,10 +164,7 @@ const ItemTag ItemTags[] = {
      [](const TItem& i) {
          return Hundredths(i.ReviewAve);
      }},
-    {u"mobileurl",
-     [](const TItem& i) {
-         return i.MobileUrl;
-     }},
+    {u"mobileurl", [](const TItem& i) { return i.MobileUrl; }, ValueKind::Address},
 };
 
 QString JoinLines(std::initializer_list<const char16_t*> lines)
@@ -373,8 +360,11 @@ QString THtmlMaker::ItemHtmlTag(const QString& TagString, const TTagParams& TagP
     if (param.isEmpty())
         return {};
     for (const ItemTag& tag : ItemTags) {
-        if (param == QStringView(tag.Param))
-            return tag.Value(FItem);
+        if (param != QStringView(tag.Param))
+            continue;
+        // Feeds come over plain HTTP: nothing in them may bring script into the published page.
+        const QString value = tag.Value(FItem);
+        return tag.Kind == ValueKind::Address ? SanitizeHtmlAddress(value) : SanitizeHtmlText(value);
     }
     return {};
 }

@@ -78,7 +78,7 @@ public:
 
     // UPDATE_YEAR, UPDATE_MONTH, UPDATE_DAY of today.
     QString HeadTailHtmlTag(const QString& TagString, const TTagParams& TagParams);
-    // The values of FItem.
+    // The values of FItem, with anything that could run script taken out (see HtmlSanitizer.h).
     QString ItemHtmlTag(const QString& TagString, const TTagParams& TagParams);
 
     const TItem& Item() const { return FItem; }

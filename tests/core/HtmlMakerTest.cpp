@@ -1,11 +1,15 @@
 #include "Exceptions.h"
+#include "FeedFixtures.h"
+#include "Model.h"
 #include "RankingDbTestSupport.h"
 #include "THtmlMaker.h"
 #include "TShop.h"
 
 #include <QDate>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -227,6 +231,110 @@ TEST(HtmlMakerTest, DefaultTemplates)
     EXPECT_TRUE(head.endsWith(u"<p>%1月%2日更新</p>\r\n"_s.arg(today.month()).arg(today.day())) ||
                 QDate::currentDate() != today)
         << head.toStdString();
+}
+
+namespace {
+
+// The stored 20-item daily feed as the page maker reads it back: markup in descriptions, "&" in
+// picture addresses, Japanese everywhere.
+std::vector<TItem> DailyFeedItems()
+{
+    const TRakuenRankingRss rss =
+        ParseRankingRssXml(ReadFeedFixture(u"feed_daily_20.xml"_s), EncodeDate(2015, 2, 8));
+    std::vector<TItem> items;
+    for (const TRakuenRankingRss::TItem& i : rss.Item)
+        items.emplace_back(rss.genre, rss.lastBuildDate, rss.calcStartDate, rss.calcEndDate, rss.WebUrl,
+                           i.guid, i.title, i.itemname, i.link, i.rank, i.price, i.image64url, i.image128url,
+                           i.shopname, i.shopurl, i.reviewurl, i.description, i.reviewnum, i.reviewave,
+                           i.mobileurl);
+    return items;
+}
+
+// The default item template with every value put in as it is stored.
+QString DefaultItemAsStored(const TItem& item)
+{
+    QString text = DefaultHtmlItem() + u"\r\n"_s;
+    const std::pair<const char16_t*, QString> values[] = {
+        {u"RANK", QString::number(item.Rank)},
+        {u"LINK", item.Link},
+        {u"IMAGE64URL", item.Image64Url},
+        {u"ITEMNAME", item.ItemName},
+        {u"TITLE", item.Title},
+        {u"WEBURL", item.WebUrl},
+        {u"GENRE", item.Genre},
+        {u"CALCSTARTDATE_YEAR", u"2015"_s},
+        {u"CALCSTARTDATE_MONTH", u"2"_s},
+        {u"CALCSTARTDATE_DAY", u"7"_s},
+        {u"CALCENDDATE_YEAR", u"2015"_s},
+        {u"CALCENDDATE_MONTH", u"2"_s},
+        {u"CALCENDDATE_DAY", u"7"_s},
+    };
+    for (const auto& [param, value] : values)
+        text.replace(Tag(QString::fromUtf16(param)), value);
+    return text;
+}
+
+} // namespace
+
+TEST(HtmlMakerTest, NormalFeedComesOutAsStored)
+{
+    std::vector<TItem> items = DailyFeedItems();
+    ASSERT_EQ(items.size(), 20u);
+    ASSERT_TRUE(items[0].Description.contains(u"<br />"_s));
+    ASSERT_TRUE(items[1].Description.contains(u"<b>"_s));
+    // Addresses with query strings, as affiliate links carry them.
+    items[0].Link += u"?scid=af_link_txt&sc2id=123&amp;x=1"_s;
+    items[0].Image64Url += u"&s=2"_s;
+    THtmlMaker maker;
+
+    QString expected;
+    for (const TItem& item : items)
+        expected += DefaultItemAsStored(item) + u"\r\n"_s;
+    EXPECT_EQ(maker.MakeItems(DefaultHtmlItem(), items).toUtf8(), expected.toUtf8());
+
+    // Every value tag, each on a line of its own.
+    const QStringList params = {u"genre"_s,     u"weburl"_s,  u"guid"_s,       u"title"_s,
+                                u"itemname"_s,  u"link"_s,    u"image64url"_s, u"image128url"_s,
+                                u"shopname"_s,  u"shopurl"_s, u"reviewurl"_s,  u"description"_s,
+                                u"mobileurl"_s, u"price"_s};
+    QString tmpl;
+    for (const QString& param : params)
+        tmpl += param + u"="_s + Tag(param) + u"\n"_s;
+    for (const TItem& item : items) {
+        const QStringList stored = {item.Genre,      item.WebUrl,
+                                    item.Guid,       item.Title,
+                                    item.ItemName,   item.Link,
+                                    item.Image64Url, item.Image128Url,
+                                    item.ShopName,   item.ShopUrl,
+                                    item.ReviewUrl,  item.Description,
+                                    item.MobileUrl,  QString::number(item.Price)};
+        QString lines;
+        for (qsizetype i = 0; i < params.size(); ++i)
+            lines += params[i] + u"="_s + stored[i] + u"\r\n"_s;
+        EXPECT_EQ(maker.MakeItems(tmpl, {item}).toUtf8(), (lines + u"\r\n"_s).toUtf8())
+            << item.Guid.toStdString();
+    }
+}
+
+TEST(HtmlMakerTest, HostileFeedValuesBringNoScriptIntoThePage)
+{
+    TItem item = FullItem();
+    item.Title = u"題名<script>alert(1)</script>"_s;
+    item.ItemName = u"品名\" onerror=\"alert(2)"_s;
+    item.Link = u"javascript:alert(3)"_s;
+    item.Image64Url = u"http://img/64.jpg\" onerror=\"alert(4)"_s;
+    item.WebUrl = u"&#106;avascript:alert(5)"_s;
+    item.Genre = u"<img src=x onerror=alert(6)>ジャンル"_s;
+    THtmlMaker maker;
+    const QStringList lines = maker.MakeItems(DefaultHtmlItem(), {item}).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[2],
+              u"<a href=\"\" target=\"_blank\"><img src=\"http://img/64.jpg%22 onerror=%22alert(4)\" "
+              u"border=\"0\" alt=\"品名&quot; onerror=&quot;alert(2)\" class=\"item\"></a>"_s);
+    EXPECT_EQ(lines[3], u"<a href=\"\" target=\"_blank\">題名</a></p>"_s);
+    EXPECT_TRUE(lines[4].startsWith(
+        u"<p align=\"right\" class=\"genre\">ジャンル：<a href=\"\" target=\"_blank\"><img src=x >ジャンル</a>"_s))
+        << lines[4].toStdString();
 }
 
 TEST(HtmlMakerTest, NoLimitOnLineLength)

@@ -1,13 +1,10 @@
 // The data grid's reload of 10,000 stored rows: from the press of 更新 until the last row is in
 // the grid and painted, the open running on the worker thread.
+#include "BenchMainWindow.h"
 #include "FigureReporter.h"
 #include "RankingRssRepository.h"
-#include "TConfig.h"
 #include "THtmlMaker.h"
-#include "TRankingDb.h"
 #include "TShop.h"
-#include "UnitDataModule.h"
-#include "UnitFormMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,28 +13,18 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int Rows = 10000;
 
-struct Grid
+// A shop with Rows stored items, and the main window on the data tab.
+struct Grid : BenchMainWindow
 {
-    QTemporaryDir Dir;
-    TDataModule1 Module;
-    std::unique_ptr<TFormMain> Window;
-
     Grid()
     {
-        qputenv("HOME", QFile::encodeName(Dir.path()));
-        DataModule1 = &Module;
-        Db::Connection& connection = Module.FDConnection1;
-        const QString database = Dir.path() + QStringLiteral("/bench.RVDB");
-        CreateRankingDatabase(connection, database, -1);
-        UpgradeDatabase(connection, GetDatabaseVersion(connection), 6);
-        SaveShop(connection, -1, QStringLiteral("shop"), QString(), 20, 20, QString(), DefaultHtmlHead(),
+        SaveShop(Conn(), -1, QStringLiteral("shop"), QString(), 20, 20, QString(), DefaultHtmlHead(),
                  DefaultHtmlItem(), QString(), DefaultHtmlTail());
         TRakuenRankingRss rss;
         rss.lastBuildDate = EncodeDateTime(2026, 12, 1, 8, 0, 0, 0);
@@ -57,23 +44,11 @@ struct Grid
             item.description = QString(200, u'説');
             rss.Item.push_back(item);
         }
-        TRakuenRankingRssRepository::Store(connection, rss);
-        connection.Close();
-        connection.Params().Clear();
-
-        TConfig::GetInstance().ProjectFileName = database;
-        Window = std::make_unique<TFormMain>();
+        TRakuenRankingRssRepository::Store(Conn(), rss);
+        OpenWindow();
         Window->resize(900, 600);
-        Window->show();
-        while (Window->FirstIdlePending())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         Window->PageControl1->setCurrentIndex(1);
         Window->EditRankingDataCount->setText(QString::number(Rows));
-    }
-    ~Grid()
-    {
-        Window.reset();
-        DataModule1 = nullptr;
     }
 };
 

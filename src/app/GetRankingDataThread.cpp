@@ -21,10 +21,10 @@ const QStringList RankingDataColumns{
 TGetRankingDataThread::TGetRankingDataThread(Db::Query& AQuery, QComboBox* AComboBoxShopUrl,
                                              QLineEdit* AEditRankingDataCount,
                                              QAction* AActionRankingDataReload,
-                                             QAction* AActionRankingDataSaveToCsv)
+                                             QAction* AActionRankingDataSaveToCsv, TOpened AOpened)
     : FQuery(AQuery), FComboBoxShopUrl(AComboBoxShopUrl), FEditRankingDataCount(AEditRankingDataCount),
       FActionRankingDataReload(AActionRankingDataReload),
-      FActionRankingDataSaveToCsv(AActionRankingDataSaveToCsv)
+      FActionRankingDataSaveToCsv(AActionRankingDataSaveToCsv), FOpened(std::move(AOpened))
 {
     start();
 }
@@ -72,7 +72,9 @@ void TGetRankingDataThread::Execute()
         // A failed open leaves the grid empty; the user sees no message.
         rows->clear();
     }
-    emit Opened(rows);
+    // Posted before the controls come back, so that a reload pressed then finds this one ended.
+    QMetaObject::invokeMethod(
+        FComboBoxShopUrl, [opened = FOpened, rows] { opened(*rows); }, Qt::QueuedConnection);
     SetControlEnabled(true);
 }
 

@@ -4,6 +4,7 @@
 // controls and the opened rows reach the window through its event queue.
 #include <QStringList>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,14 @@ class TGetRankingDataThread : public QThread
     Q_OBJECT
 
 public:
+    // Runs on the window's thread after the open, successful or not; the rows are empty when it
+    // failed.
+    using TOpened = std::function<void(const TRankingDataRows& Rows)>;
+
     // Starts at once. The controls must outlive the thread; the owner waits for it before they go.
     TGetRankingDataThread(Db::Query& AQuery, QComboBox* AComboBoxShopUrl, QLineEdit* AEditRankingDataCount,
-                          QAction* AActionRankingDataReload, QAction* AActionRankingDataSaveToCsv);
+                          QAction* AActionRankingDataReload, QAction* AActionRankingDataSaveToCsv,
+                          TOpened AOpened);
     ~TGetRankingDataThread() override;
 
     // Asks the window's thread to set the four controls' state.
@@ -36,10 +42,6 @@ public:
 
     // The texts of the query's rows from its current position on.
     static TRankingDataRows ReadRows(Db::Query& Query);
-
-signals:
-    // After the open, successful or not; the rows are empty when it failed.
-    void Opened(std::shared_ptr<const TRankingDataRows> Rows);
 
 protected:
     void run() override;
@@ -51,4 +53,5 @@ private:
     QLineEdit* FEditRankingDataCount;
     QAction* FActionRankingDataReload;
     QAction* FActionRankingDataSaveToCsv;
+    TOpened FOpened;
 };

@@ -112,11 +112,9 @@ void TFormMain::ActionRankingDataReloadExecute()
     FDQueryRankingData->ParamByName(u"ROWS"_s).SetAsInteger(ok ? rows : 1);
 
     FRankingDataLoading = true;
-    FGetRankingDataThread =
-        std::make_unique<TGetRankingDataThread>(*FDQueryRankingData, ComboBoxShopUrl, EditRankingDataCount,
-                                                ActionRankingDataReload, ActionRankingDataSaveToCsv);
-    connect(FGetRankingDataThread.get(), &TGetRankingDataThread::Opened, this,
-            [this](const std::shared_ptr<const TRankingDataRows>& Rows) { RankingDataOpened(*Rows); });
+    FGetRankingDataThread = std::make_unique<TGetRankingDataThread>(
+        *FDQueryRankingData, ComboBoxShopUrl, EditRankingDataCount, ActionRankingDataReload,
+        ActionRankingDataSaveToCsv, [this](const TRankingDataRows& Rows) { RankingDataOpened(Rows); });
 }
 
 void TFormMain::RankingDataOpened(const std::vector<QStringList>& Rows)

@@ -61,6 +61,38 @@ struct Data
 
 Data* TheData = nullptr;
 
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+// A file of about 100 MiB read once, first of all, so that the rise of the peak memory is the
+// reader's own.
+void BM_CsvRead100MiB(benchmark::State& state)
+{
+    const QString path = TheData->Dir.path() + QStringLiteral("/large.csv");
+    {
+        TCsvSaveFile csv(path, QStringLiteral("\r"), CodePage, TCsvUtility::cqDefault);
+        csv.Open(true);
+        for (int copy = 0; copy < 2; ++copy)
+            for (const TStringDynArray& row : TheData->Table)
+                csv.Write(row);
+        csv.Close();
+    }
+    const double before = PeakMiB();
+    for (auto _ : state) {
+        TCsv csv;
+        if (!csv.LoadFromFile(path) || csv.GetRowSize() != 2 * Rows)
+            state.SkipWithError("the file did not read back");
+    }
+    std::printf("CSV read of a %.0f MiB file (%d rows): peak memory rose by %.0f MiB\n",
+                double(QFile(path).size()) / (1024 * 1024), 2 * Rows, PeakMiB() - before);
+    QFile::remove(path);
+}
+BENCHMARK(BM_CsvRead100MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_CsvWrite(benchmark::State& state)
 {
     for (auto _ : state) {

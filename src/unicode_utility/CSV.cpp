@@ -124,7 +124,7 @@ public:
     {
         if (!FCellExists) {
             FCellExists = true;
-            FCell.clear();
+            FCell.truncate(0);
         }
         FCell += c;
     }
@@ -163,7 +163,8 @@ private:
         TStringDynArray& row = FRows[FRow];
         if (row.size() <= FCol)
             row.resize(FCol + 1);
-        row[FCol] = FCell;
+        // An exact copy: the working buffer keeps its spare room for the next cell.
+        row[FCol] = QString(FCell.constData(), FCell.size());
     }
 
     TStringDynArrayArray FRows;
@@ -367,7 +368,13 @@ bool TCsv::LoadFromFile(const QString& FileName, qint32 HeaderRow)
 {
     FErrorMessage.clear();
     try {
-        return LoadFromString(TStringUtils::ToUnicode(TStringUtils::LoadFromFile(FileName)), HeaderRow);
+        QString text;
+        {
+            // The bytes go before the parse, which needs room of its own.
+            const RawByteString bytes = TStringUtils::LoadFromFile(FileName);
+            text = TStringUtils::ToUnicode(bytes);
+        }
+        return LoadFromString(text, HeaderRow);
     } catch (const Exception& e) {
         FErrorMessage = e.Message();
     } catch (const std::exception& e) {

@@ -272,8 +272,12 @@ TEST_F(FormMainDataTest, AFailedOpenEnablesTheControlsAgainWithoutAMessage)
     Conn().Close();
     ASSERT_TRUE(QFile::remove(FPath));
     ModalScript none;
-    Reload(*w, u"shop-a"_s, u"10"_s);
-    EXPECT_TRUE(ControlsEnabled(*w));
+    {
+        ConnectionHolder holder(Conn());
+        w->BtnRankingDataReload->click();
+        ASSERT_TRUE(WaitFor([&] { return ControlsDisabled(*w); }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !w->RankingDataLoading() && ControlsEnabled(*w); }));
     EXPECT_EQ(w->DBGridRankingData->model()->rowCount(), 0);
     EXPECT_FALSE(w->FDQueryRankingData->Active());
     EXPECT_TRUE(none.Messages.isEmpty());

@@ -169,6 +169,8 @@ void TFormMain::ActionRankingDataSaveToCsvExecute()
         return;
     const QString fileName = SaveDialogCsv->selectedFiles().constFirst();
     const auto hourGlass = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
+    // Showing the cursor pumps the queue once; a reload that started then must end first.
+    WaitRankingDataThread();
     try {
         TCsvSaveFile csv(fileName, u"\r"_s, 0, TCsvUtility::cqDefault);
         if (!csv.Open(true))

@@ -194,8 +194,10 @@ TEST_F(CsvFileTest, BackupCopiesBesideTheFile)
     WriteFileBytes(TempPath(u"data.v1.bak"_s), "old");
     EXPECT_TRUE(f.Backup());
     EXPECT_EQ(Bytes(TempPath(u"data.v1.bak"_s)), QByteArray("new"));
+}
 
-    // An old backup that cannot go away.
+TEST_F(CsvFileTest, BackupFailsWhenTheOldBackupCannotGo)
+{
     const QString locked = TempPath(u"locked/x.csv"_s);
     ASSERT_TRUE(QDir().mkpath(TempPath(u"locked"_s)));
     WriteFileBytes(locked, "x");

@@ -1,7 +1,7 @@
 // The batch through the main window against local servers: one fetch cycle over 50 ranking pages
 // (feed, store, picture with no settle time) and one HTML + upload cycle over 20 shops.
+#include "BenchMainWindow.h"
 #include "FtpTestServer.h"
-#include "TConfig.h"
 #include "THtmlMaker.h"
 #include "TRankingDb.h"
 #include "TRss.h"
@@ -95,22 +95,14 @@ private:
 };
 
 // A database with the pages and shops, and the main window opened on it.
-struct Batch
+struct Batch : BenchMainWindow
 {
-    QTemporaryDir Dir;
     LocalHttpServer Http;
     FtpTestServer Ftp{Dir.path() + QStringLiteral("/ftp")};
-    TDataModule1 Module;
-    std::unique_ptr<TFormMain> Window;
 
     Batch()
     {
-        qputenv("HOME", QFile::encodeName(Dir.path()));
-        DataModule1 = &Module;
-        Db::Connection& connection = Module.FDConnection1;
-        const QString database = Dir.path() + QStringLiteral("/bench.RVDB");
-        CreateRankingDatabase(connection, database, -1);
-        UpgradeDatabase(connection, GetDatabaseVersion(connection), 6);
+        Db::Connection& connection = Conn();
         SaveDbConfig(connection, TDBConfig(Dir.path() + QStringLiteral("/capture"),
                                            Dir.path() + QStringLiteral("/html")));
         for (int page = 0; page < Pages; ++page)
@@ -124,23 +116,12 @@ struct Batch
             Ftp.AddUser(code, QStringLiteral("pw"));
         }
         Ftp.Start();
-        connection.Close();
-        connection.Params().Clear();
-
-        TConfig::GetInstance().ProjectFileName = database;
-        Window = std::make_unique<TFormMain>();
-        Window->show();
-        while (Window->FirstIdlePending())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        OpenWindow();
         Window->CaptureSettleSeconds = 0;
         Window->FtpHost = Ftp.Host();
         Window->FtpPort = Ftp.Port();
     }
-    ~Batch()
-    {
-        Window.reset();
-        DataModule1 = nullptr;
-    }
+    ~Batch() { Window.reset(); }
 };
 
 Batch* TheBatch = nullptr;

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "GetRankingDataThread.h"
 #include "MessageDlg.h"
 #include "Model.h"
 #include "ProgramInfo.h"
@@ -209,7 +210,9 @@ TFormMain::~TFormMain()
     SetHelpContextHandler({});
     // The list's rows live in a member that goes before the child widgets do.
     FListViewUrlModel->SetItemCount(0);
-    // The grid's query goes before its transaction.
+    // The reload worker uses the grid's query; the query goes before its transaction.
+    WaitRankingDataThread();
+    FRankingDataModel->SetItemCount(0);
     FDQueryRankingData.reset();
     FDTransactionReadOnly.reset();
 }
@@ -475,11 +478,7 @@ QWidget* TFormMain::CreateRankingDataTab()
     bar->addStretch(1);
     layout->addWidget(PanelRankingDataControl);
 
-    DBGridRankingData = new QTableView(TabSheetRankingData);
-    DBGridRankingData->setObjectName(u"DBGridRankingData"_s);
-    DBGridRankingData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridRankingData->setSelectionBehavior(QAbstractItemView::SelectRows);
-    layout->addWidget(DBGridRankingData, 1);
+    layout->addWidget(CreateRankingDataGrid(TabSheetRankingData), 1);
     return TabSheetRankingData;
 }
 
@@ -573,6 +572,12 @@ void TFormMain::BindRankingDataQuery()
     FDTransactionReadOnly = std::make_unique<Db::Transaction>(Connection(), true);
     FDQueryRankingData = std::make_unique<Db::Query>(Connection(), FDTransactionReadOnly.get());
     FDQueryRankingData->SetSQL(TRakuenRankingRss::SQL_GET_DATA);
+    FDQueryRankingData->BeforeOpen = [this] {
+        FDQueryRankingDataBeforeOpen();
+    };
+    FDQueryRankingData->AfterClose = [this] {
+        FDQueryRankingDataAfterClose();
+    };
 }
 
 void TFormMain::UpdateCaption()
@@ -595,6 +600,8 @@ void TFormMain::ActionFileOpenExecute()
 
 bool TFormMain::SelectOtherDatabase()
 {
+    // The grid's rows and its transaction belong to the file being left.
+    CloseRankingData();
     const QString previous = DataModule1->GetDatabaseName();
     bool opened = false;
     try {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -27,6 +28,7 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class QWebEngineView;
+class TGetRankingDataThread;
 
 namespace Db {
 class Connection;
@@ -140,6 +142,7 @@ public:
     QPushButton* BtnRankingDataReload;
     QPushButton* BtnRankingDataSaveToCsv;
     QTableView* DBGridRankingData;
+    QFileDialog* SaveDialogCsv;
 
     QStatusBar* StatusBar1;
     // The one-minute timer of the batch; off at start.
@@ -200,6 +203,17 @@ public:
     // Refills the shop selector, keeping the selected code when it is still there.
     void LoadShopUrls();
 
+    // The data grid (bodies in UnitFormMainData.cpp). A reload opens the grid's query on a worker
+    // thread; a close of the query waits for a running open.
+    void ActionRankingDataReloadExecute();
+    void ActionRankingDataSaveToCsvExecute();
+    void FDQueryRankingDataBeforeOpen();
+    void FDQueryRankingDataAfterClose();
+    // True from a reload until its rows are shown.
+    bool RankingDataLoading() const { return FRankingDataLoading; }
+    // Waits for a running reload, then closes the grid's query.
+    void CloseRankingData();
+
     // The hidden browser view the page capture renders in; made on first use.
     QWebEngineView* GetWebBrowser();
 
@@ -250,10 +264,17 @@ private:
     QWidget* CreateRankingPageTab();
     QWidget* CreateRankingDataTab();
     void BindRankingDataQuery();
+    QTableView* CreateRankingDataGrid(QWidget* Parent);
+    void RankingDataOpened(const std::vector<QStringList>& Rows);
+    void WaitRankingDataThread();
     void RestoreDatabase(const QString& Path);
     static Db::Connection& Connection();
 
     TOwnerDataListModel* FListViewUrlModel;
+    TOwnerDataListModel* FRankingDataModel = nullptr;
+    std::vector<QStringList> FRankingDataRows;
+    std::unique_ptr<TGetRankingDataThread> FGetRankingDataThread;
+    bool FRankingDataLoading = false;
     QWidget* FBrowserHolder;
     QWebEngineView* CppWebBrowser1 = nullptr;
     bool FFirstIdlePending = true;

@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
-#include <mutex>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -236,11 +235,7 @@ bool TFormMain::UploadHtmlFiles()
 
 void TFormMain::BeginProgress(int Count)
 {
-    if (FDQueryRankingData && FDQueryRankingData->Active()) {
-        // The grid's reload thread opens this query under the same lock.
-        const std::lock_guard lock(Connection().Mutex());
-        FDQueryRankingData->Close();
-    }
+    CloseRankingData();
     FCancel = false;
     ProgressBarRss->setValue(0);
     ProgressBarRss->setRange(0, Count);

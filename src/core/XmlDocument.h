@@ -22,8 +22,6 @@ struct xml_node_struct;
 RAVEL_DECLARE_EXCEPTION(EDOMParseError, Exception)
 // A node read in a way its content does not allow (an element without a single text node).
 RAVEL_DECLARE_EXCEPTION(EXMLDocError, Exception)
-// An index outside a node list.
-RAVEL_DECLARE_EXCEPTION(EListError, Exception)
 
 class TXMLDocument
 {

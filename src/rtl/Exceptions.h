@@ -31,6 +31,8 @@ RAVEL_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 RAVEL_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 RAVEL_DECLARE_EXCEPTION(EAbort, Exception)
 RAVEL_DECLARE_EXCEPTION(ENotSupportedException, Exception)
+// An index outside a list, or a key a dictionary does not hold (or already holds).
+RAVEL_DECLARE_EXCEPTION(EListError, Exception)
 // A code page or encoding that no converter handles.
 RAVEL_DECLARE_EXCEPTION(EEncodingError, Exception)
 // Errors of the database engine; the message is the engine's full text.

@@ -513,14 +513,26 @@ TEST_F(FormMainTest, TheCommandsStandInMenusAndToolBarUntilTheirHandlersCome)
         if (a->objectName().startsWith(u"Action"_s) && a->isEnabled())
             enabled << a->objectName();
     enabled.sort();
-    EXPECT_EQ(
-        enabled,
-        (QStringList{u"ActionConfigShop"_s, u"ActionFileConfig"_s, u"ActionFileOpen"_s,
-                     u"ActionFolderOpenCapture"_s, u"ActionFolderOpenHtml"_s, u"ActionHelpShow"_s,
-                     u"ActionHelpShowVersionupMailmagazine"_s, u"ActionHelpVersion"_s, u"ActionHelpWebSite"_s,
-                     u"ActionMaintenanceDeleteOld"_s, u"ActionRssAll"_s, u"ActionRssMakeHtml"_s,
-                     u"ActionRssStart"_s, u"ActionRssUpload"_s, u"ActionTimer"_s, u"ActionUrlDelete"_s,
-                     u"ActionUrlInsert"_s, u"ActionUrlUpdate"_s}));
+    EXPECT_EQ(enabled, (QStringList{u"ActionConfigShop"_s,
+                                    u"ActionFileConfig"_s,
+                                    u"ActionFileOpen"_s,
+                                    u"ActionFolderOpenCapture"_s,
+                                    u"ActionFolderOpenHtml"_s,
+                                    u"ActionHelpShow"_s,
+                                    u"ActionHelpShowVersionupMailmagazine"_s,
+                                    u"ActionHelpVersion"_s,
+                                    u"ActionHelpWebSite"_s,
+                                    u"ActionMaintenanceDeleteOld"_s,
+                                    u"ActionRankingDataReload"_s,
+                                    u"ActionRankingDataSaveToCsv"_s,
+                                    u"ActionRssAll"_s,
+                                    u"ActionRssMakeHtml"_s,
+                                    u"ActionRssStart"_s,
+                                    u"ActionRssUpload"_s,
+                                    u"ActionTimer"_s,
+                                    u"ActionUrlDelete"_s,
+                                    u"ActionUrlInsert"_s,
+                                    u"ActionUrlUpdate"_s}));
     EXPECT_FALSE(w.ActionMaintenanceDefrag->isVisible());
     EXPECT_EQ(w.ActionFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(w.ActionRssAll->shortcut(), QKeySequence(Qt::Key_F5));
@@ -584,17 +596,12 @@ TEST_F(FormMainTest, Screenshot)
 
     const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
+    // The data tab's picture, with rows, comes from the grid's own tests.
     const QString pages = folder + u"main-window.png"_s;
-    const QString data = folder + u"main-window-data.png"_s;
     ASSERT_TRUE(w->grab().save(pages));
-    w->PageControl1->setCurrentIndex(1);
-    ASSERT_TRUE(w->grab().save(data));
-
-    for (const QString& file : {pages, data}) {
-        const QImage image(file);
-        ASSERT_FALSE(image.isNull()) << file.toStdString();
-        EXPECT_EQ(image.size(), w->size() * w->devicePixelRatio());
-    }
+    const QImage image(pages);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), w->size() * w->devicePixelRatio());
 }
 
 } // namespace

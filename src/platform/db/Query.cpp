@@ -609,7 +609,7 @@ Value readValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebir
 void Query::Execute(bool wantRows)
 {
     std::lock_guard lock(FConnection.Mutex());
-    Close();
+    ClearResult();
     if (FSQL.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("The query has no statement text."));
     // Statements outside any transaction commit at once; reads leave theirs open.
@@ -740,6 +740,9 @@ void Query::Execute(bool wantRows)
 
 void Query::Open()
 {
+    std::lock_guard lock(FConnection.Mutex());
+    if (BeforeOpen)
+        BeforeOpen();
     Execute(true);
 }
 
@@ -751,6 +754,15 @@ void Query::ExecSQL()
 }
 
 void Query::Close()
+{
+    std::lock_guard lock(FConnection.Mutex());
+    const bool wasActive = FActive;
+    ClearResult();
+    if (wasActive && AfterClose)
+        AfterClose();
+}
+
+void Query::ClearResult()
 {
     FActive = false;
     FRows.clear();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,8 +88,10 @@ public:
     Param& ParamByName(const QString& name); // EDatabaseError for a name the text lacks
     std::vector<Param>& Params();
 
+    // Runs BeforeOpen first; an exception from it leaves the query closed.
     void Open();
     void ExecSQL();
+    // Runs AfterClose when the query was open. Waits for an open running on another thread.
     void Close();
     bool Active() const { return FActive; }
     bool Eof() const;
@@ -105,7 +108,12 @@ public:
     // Called by the connection when its attachment goes away.
     void ReleaseHandles();
 
+    // Event handlers, run on the thread that opens or closes.
+    std::function<void()> BeforeOpen;
+    std::function<void()> AfterClose;
+
 private:
+    void ClearResult();
     struct Impl;
     void Prepare();
     void Execute(bool wantRows);

@@ -1,5 +1,6 @@
 #include "MbcsUtils.h"
 
+#include "CodePage.h"
 #include "IcuCodePage.h"
 #include "UnitMap.h"
 #include "UtfCodec.h"
@@ -10,8 +11,11 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -936,4 +940,1231 @@ bool MbcsNormalize(const QString& Src, QString& Dst, TNORM_FORM Form)
         return false;
     Dst = std::move(out);
     return true;
+}
+
+// ---- Character properties, normalisation check, charset names and HTML entities ----
+
+namespace {
+
+struct WidthRange
+{
+    quint32 First;
+    quint32 Last;
+    TEastAsianWidth Width;
+};
+
+constexpr TEastAsianWidth A = TEastAsianWidth::eawAmbiguous;
+constexpr TEastAsianWidth F = TEastAsianWidth::eawFullwidth;
+constexpr TEastAsianWidth H = TEastAsianWidth::eawHalfwidth;
+constexpr TEastAsianWidth Na = TEastAsianWidth::eawNarrow;
+constexpr TEastAsianWidth W = TEastAsianWidth::eawWide;
+
+// Unicode 5.1's EastAsianWidth.txt without its neutral ranges, and without the ambiguous private
+// use planes 15 and 16, which the program counts neutral.
+constexpr WidthRange WidthRanges[] = {
+    {0x0020, 0x007E, Na},  {0x00A1, 0x00A1, A},  {0x00A2, 0x00A3, Na},  {0x00A4, 0x00A4, A},
+    {0x00A5, 0x00A6, Na},  {0x00A7, 0x00A8, A},  {0x00AA, 0x00AA, A},   {0x00AC, 0x00AC, Na},
+    {0x00AD, 0x00AE, A},   {0x00AF, 0x00AF, Na}, {0x00B0, 0x00B4, A},   {0x00B6, 0x00BA, A},
+    {0x00BC, 0x00BF, A},   {0x00C6, 0x00C6, A},  {0x00D0, 0x00D0, A},   {0x00D7, 0x00D8, A},
+    {0x00DE, 0x00E1, A},   {0x00E6, 0x00E6, A},  {0x00E8, 0x00EA, A},   {0x00EC, 0x00ED, A},
+    {0x00F0, 0x00F0, A},   {0x00F2, 0x00F3, A},  {0x00F7, 0x00FA, A},   {0x00FC, 0x00FC, A},
+    {0x00FE, 0x00FE, A},   {0x0101, 0x0101, A},  {0x0111, 0x0111, A},   {0x0113, 0x0113, A},
+    {0x011B, 0x011B, A},   {0x0126, 0x0127, A},  {0x012B, 0x012B, A},   {0x0131, 0x0133, A},
+    {0x0138, 0x0138, A},   {0x013F, 0x0142, A},  {0x0144, 0x0144, A},   {0x0148, 0x014B, A},
+    {0x014D, 0x014D, A},   {0x0152, 0x0153, A},  {0x0166, 0x0167, A},   {0x016B, 0x016B, A},
+    {0x01CE, 0x01CE, A},   {0x01D0, 0x01D0, A},  {0x01D2, 0x01D2, A},   {0x01D4, 0x01D4, A},
+    {0x01D6, 0x01D6, A},   {0x01D8, 0x01D8, A},  {0x01DA, 0x01DA, A},   {0x01DC, 0x01DC, A},
+    {0x0251, 0x0251, A},   {0x0261, 0x0261, A},  {0x02C4, 0x02C4, A},   {0x02C7, 0x02C7, A},
+    {0x02C9, 0x02CB, A},   {0x02CD, 0x02CD, A},  {0x02D0, 0x02D0, A},   {0x02D8, 0x02DB, A},
+    {0x02DD, 0x02DD, A},   {0x02DF, 0x02DF, A},  {0x0300, 0x036F, A},   {0x0391, 0x03A1, A},
+    {0x03A3, 0x03A9, A},   {0x03B1, 0x03C1, A},  {0x03C3, 0x03C9, A},   {0x0401, 0x0401, A},
+    {0x0410, 0x044F, A},   {0x0451, 0x0451, A},  {0x1100, 0x1159, W},   {0x115F, 0x115F, W},
+    {0x2010, 0x2010, A},   {0x2013, 0x2016, A},  {0x2018, 0x2019, A},   {0x201C, 0x201D, A},
+    {0x2020, 0x2022, A},   {0x2024, 0x2027, A},  {0x2030, 0x2030, A},   {0x2032, 0x2033, A},
+    {0x2035, 0x2035, A},   {0x203B, 0x203B, A},  {0x203E, 0x203E, A},   {0x2074, 0x2074, A},
+    {0x207F, 0x207F, A},   {0x2081, 0x2084, A},  {0x20A9, 0x20A9, H},   {0x20AC, 0x20AC, A},
+    {0x2103, 0x2103, A},   {0x2105, 0x2105, A},  {0x2109, 0x2109, A},   {0x2113, 0x2113, A},
+    {0x2116, 0x2116, A},   {0x2121, 0x2122, A},  {0x2126, 0x2126, A},   {0x212B, 0x212B, A},
+    {0x2153, 0x2154, A},   {0x215B, 0x215E, A},  {0x2160, 0x216B, A},   {0x2170, 0x2179, A},
+    {0x2190, 0x2199, A},   {0x21B8, 0x21B9, A},  {0x21D2, 0x21D2, A},   {0x21D4, 0x21D4, A},
+    {0x21E7, 0x21E7, A},   {0x2200, 0x2200, A},  {0x2202, 0x2203, A},   {0x2207, 0x2208, A},
+    {0x220B, 0x220B, A},   {0x220F, 0x220F, A},  {0x2211, 0x2211, A},   {0x2215, 0x2215, A},
+    {0x221A, 0x221A, A},   {0x221D, 0x2220, A},  {0x2223, 0x2223, A},   {0x2225, 0x2225, A},
+    {0x2227, 0x222C, A},   {0x222E, 0x222E, A},  {0x2234, 0x2237, A},   {0x223C, 0x223D, A},
+    {0x2248, 0x2248, A},   {0x224C, 0x224C, A},  {0x2252, 0x2252, A},   {0x2260, 0x2261, A},
+    {0x2264, 0x2267, A},   {0x226A, 0x226B, A},  {0x226E, 0x226F, A},   {0x2282, 0x2283, A},
+    {0x2286, 0x2287, A},   {0x2295, 0x2295, A},  {0x2299, 0x2299, A},   {0x22A5, 0x22A5, A},
+    {0x22BF, 0x22BF, A},   {0x2312, 0x2312, A},  {0x2329, 0x232A, W},   {0x2460, 0x24E9, A},
+    {0x24EB, 0x254B, A},   {0x2550, 0x2573, A},  {0x2580, 0x258F, A},   {0x2592, 0x2595, A},
+    {0x25A0, 0x25A1, A},   {0x25A3, 0x25A9, A},  {0x25B2, 0x25B3, A},   {0x25B6, 0x25B7, A},
+    {0x25BC, 0x25BD, A},   {0x25C0, 0x25C1, A},  {0x25C6, 0x25C8, A},   {0x25CB, 0x25CB, A},
+    {0x25CE, 0x25D1, A},   {0x25E2, 0x25E5, A},  {0x25EF, 0x25EF, A},   {0x2605, 0x2606, A},
+    {0x2609, 0x2609, A},   {0x260E, 0x260F, A},  {0x2614, 0x2615, A},   {0x261C, 0x261C, A},
+    {0x261E, 0x261E, A},   {0x2640, 0x2640, A},  {0x2642, 0x2642, A},   {0x2660, 0x2661, A},
+    {0x2663, 0x2665, A},   {0x2667, 0x266A, A},  {0x266C, 0x266D, A},   {0x266F, 0x266F, A},
+    {0x273D, 0x273D, A},   {0x2776, 0x277F, A},  {0x27E6, 0x27ED, Na},  {0x2985, 0x2986, Na},
+    {0x2E80, 0x2E99, W},   {0x2E9B, 0x2EF3, W},  {0x2F00, 0x2FD5, W},   {0x2FF0, 0x2FFB, W},
+    {0x3000, 0x3000, F},   {0x3001, 0x303E, W},  {0x3041, 0x3096, W},   {0x3099, 0x30FF, W},
+    {0x3105, 0x312D, W},   {0x3131, 0x318E, W},  {0x3190, 0x31B7, W},   {0x31C0, 0x31E3, W},
+    {0x31F0, 0x321E, W},   {0x3220, 0x3243, W},  {0x3250, 0x32FE, W},   {0x3300, 0x4DB5, W},
+    {0x4E00, 0x9FC3, W},   {0xA000, 0xA48C, W},  {0xA490, 0xA4C6, W},   {0xAC00, 0xD7A3, W},
+    {0xE000, 0xF8FF, A},   {0xF900, 0xFA2D, W},  {0xFA30, 0xFA6A, W},   {0xFA70, 0xFAD9, W},
+    {0xFE00, 0xFE0F, A},   {0xFE10, 0xFE19, W},  {0xFE30, 0xFE52, W},   {0xFE54, 0xFE66, W},
+    {0xFE68, 0xFE6B, W},   {0xFF01, 0xFF60, F},  {0xFF61, 0xFFBE, H},   {0xFFC2, 0xFFC7, H},
+    {0xFFCA, 0xFFCF, H},   {0xFFD2, 0xFFD7, H},  {0xFFDA, 0xFFDC, H},   {0xFFE0, 0xFFE6, F},
+    {0xFFE8, 0xFFEE, H},   {0xFFFD, 0xFFFD, A},  {0x20000, 0x2FFFD, W}, {0x30000, 0x3FFFD, W},
+    {0xE0100, 0xE01EF, A},
+};
+
+struct CodeRange
+{
+    quint32 First;
+    quint32 Last;
+};
+
+// General categories Mn, Mc and Me of Unicode 5.1.
+constexpr CodeRange CombiningRanges[] = {
+    {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05BD},   {0x05BF, 0x05BF},   {0x05C1, 0x05C2},
+    {0x05C4, 0x05C5},   {0x05C7, 0x05C7},   {0x0610, 0x061A},   {0x064B, 0x065E},   {0x0670, 0x0670},
+    {0x06D6, 0x06DC},   {0x06DF, 0x06E4},   {0x06E7, 0x06E8},   {0x06EA, 0x06ED},   {0x0711, 0x0711},
+    {0x0730, 0x074A},   {0x07A6, 0x07B0},   {0x07EB, 0x07F3},   {0x0901, 0x0903},   {0x093C, 0x093C},
+    {0x093E, 0x094D},   {0x0951, 0x0954},   {0x0962, 0x0963},   {0x0981, 0x0983},   {0x09BC, 0x09BC},
+    {0x09BE, 0x09C4},   {0x09C7, 0x09C8},   {0x09CB, 0x09CD},   {0x09D7, 0x09D7},   {0x09E2, 0x09E3},
+    {0x0A01, 0x0A03},   {0x0A3C, 0x0A3C},   {0x0A3E, 0x0A42},   {0x0A47, 0x0A48},   {0x0A4B, 0x0A4D},
+    {0x0A51, 0x0A51},   {0x0A70, 0x0A71},   {0x0A75, 0x0A75},   {0x0A81, 0x0A83},   {0x0ABC, 0x0ABC},
+    {0x0ABE, 0x0AC5},   {0x0AC7, 0x0AC9},   {0x0ACB, 0x0ACD},   {0x0AE2, 0x0AE3},   {0x0B01, 0x0B03},
+    {0x0B3C, 0x0B3C},   {0x0B3E, 0x0B44},   {0x0B47, 0x0B48},   {0x0B4B, 0x0B4D},   {0x0B56, 0x0B57},
+    {0x0B62, 0x0B63},   {0x0B82, 0x0B82},   {0x0BBE, 0x0BC2},   {0x0BC6, 0x0BC8},   {0x0BCA, 0x0BCD},
+    {0x0BD7, 0x0BD7},   {0x0C01, 0x0C03},   {0x0C3E, 0x0C44},   {0x0C46, 0x0C48},   {0x0C4A, 0x0C4D},
+    {0x0C55, 0x0C56},   {0x0C62, 0x0C63},   {0x0C82, 0x0C83},   {0x0CBC, 0x0CBC},   {0x0CBE, 0x0CC4},
+    {0x0CC6, 0x0CC8},   {0x0CCA, 0x0CCD},   {0x0CD5, 0x0CD6},   {0x0CE2, 0x0CE3},   {0x0D02, 0x0D03},
+    {0x0D3E, 0x0D44},   {0x0D46, 0x0D48},   {0x0D4A, 0x0D4D},   {0x0D57, 0x0D57},   {0x0D62, 0x0D63},
+    {0x0D82, 0x0D83},   {0x0DCA, 0x0DCA},   {0x0DCF, 0x0DD4},   {0x0DD6, 0x0DD6},   {0x0DD8, 0x0DDF},
+    {0x0DF2, 0x0DF3},   {0x0E31, 0x0E31},   {0x0E34, 0x0E3A},   {0x0E47, 0x0E4E},   {0x0EB1, 0x0EB1},
+    {0x0EB4, 0x0EB9},   {0x0EBB, 0x0EBC},   {0x0EC8, 0x0ECD},   {0x0F18, 0x0F19},   {0x0F35, 0x0F35},
+    {0x0F37, 0x0F37},   {0x0F39, 0x0F39},   {0x0F3E, 0x0F3F},   {0x0F71, 0x0F84},   {0x0F86, 0x0F87},
+    {0x0F90, 0x0F97},   {0x0F99, 0x0FBC},   {0x0FC6, 0x0FC6},   {0x102B, 0x103E},   {0x1056, 0x1059},
+    {0x105E, 0x1060},   {0x1062, 0x1064},   {0x1067, 0x106D},   {0x1071, 0x1074},   {0x1082, 0x108D},
+    {0x108F, 0x108F},   {0x135F, 0x135F},   {0x1712, 0x1714},   {0x1732, 0x1734},   {0x1752, 0x1753},
+    {0x1772, 0x1773},   {0x17B4, 0x17D3},   {0x17DD, 0x17DD},   {0x180B, 0x180D},   {0x1885, 0x1886},
+    {0x18A9, 0x18A9},   {0x1920, 0x192B},   {0x1930, 0x193B},   {0x19B0, 0x19C0},   {0x19C8, 0x19C9},
+    {0x1A17, 0x1A1B},   {0x1B00, 0x1B04},   {0x1B34, 0x1B44},   {0x1B6B, 0x1B73},   {0x1B80, 0x1B82},
+    {0x1BA1, 0x1BAA},   {0x1C24, 0x1C37},   {0x1DC0, 0x1DE6},   {0x1DFE, 0x1DFF},   {0x20D0, 0x20F0},
+    {0x2DE0, 0x2DFF},   {0x302A, 0x302F},   {0x3099, 0x309A},   {0xA66F, 0xA672},   {0xA67C, 0xA67D},
+    {0xA802, 0xA802},   {0xA806, 0xA806},   {0xA80B, 0xA80B},   {0xA823, 0xA827},   {0xA880, 0xA881},
+    {0xA8B4, 0xA8C4},   {0xA926, 0xA92D},   {0xA947, 0xA953},   {0xAA29, 0xAA36},   {0xAA43, 0xAA43},
+    {0xAA4C, 0xAA4D},   {0xFB1E, 0xFB1E},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE26},   {0x101FD, 0x101FD},
+    {0x10A01, 0x10A03}, {0x10A05, 0x10A06}, {0x10A0C, 0x10A0F}, {0x10A38, 0x10A3A}, {0x10A3F, 0x10A3F},
+    {0x1D165, 0x1D169}, {0x1D16D, 0x1D172}, {0x1D17B, 0x1D182}, {0x1D185, 0x1D18B}, {0x1D1AA, 0x1D1AD},
+    {0x1D242, 0x1D244}, {0xE0100, 0xE01EF},
+};
+
+template <typename Range, std::size_t N> const Range* findRange(const Range (&ranges)[N], quint32 c)
+{
+    const Range* end = ranges + N;
+    const Range* found =
+        std::upper_bound(ranges, end, c, [](quint32 value, const Range& r) { return value < r.First; });
+    if (found == ranges || c > (found - 1)->Last)
+        return nullptr;
+    return found - 1;
+}
+
+bool isAsciiLetterPrefix(const UCS4String& points, std::size_t at, std::u16string_view entity)
+{
+    if (points.size() - 1 - at < entity.size())
+        return false;
+    for (std::size_t k = 0; k < entity.size(); ++k) {
+        quint32 c = points[at + k];
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (c != entity[k])
+            return false;
+    }
+    return true;
+}
+
+std::optional<quint32> hexValue(std::u32string_view digits)
+{
+    if (digits.empty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (char32_t c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = int(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = int(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = int(c - 'A' + 10);
+        if (d < 0)
+            return std::nullopt;
+        value = value * 16 + quint64(d);
+        if (value > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    return quint32(value);
+}
+
+// The number of a character reference as a 32-bit integer would read it: blanks, one sign, then
+// decimal digits or hexadecimal ones after $, x or 0x.
+std::optional<quint32> referenceValue(std::u32string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::u32string_view rest = text.substr(i);
+    std::optional<quint32> value;
+    if (rest.starts_with(U"0x") || rest.starts_with(U"0X")) {
+        value = hexValue(rest.substr(2));
+    } else if (rest.starts_with(U"$") || rest.starts_with(U"x") || rest.starts_with(U"X")) {
+        value = hexValue(rest.substr(1));
+    } else {
+        if (rest.empty())
+            return std::nullopt;
+        quint64 decimal = 0;
+        for (char32_t c : rest) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            decimal = decimal * 10 + (c - '0');
+            if (decimal > (negative ? 0x80000000ull : 0x7FFFFFFFull))
+                return std::nullopt;
+        }
+        value = quint32(decimal);
+    }
+    if (!value)
+        return std::nullopt;
+    return negative ? quint32(0u - *value) : *value;
+}
+
+// Numbers outside Unicode (a negative one included) would make surrogate garbage: they stand
+// for the replacement character, as browsers read them.
+QString referencedCharacter(quint32 value)
+{
+    return CodePointToUTF16(value > 0x10FFFF ? 0xFFFD : value);
+}
+
+} // namespace
+
+TEastAsianWidth MbcsEastAsianWidth(quint32 C)
+{
+    const WidthRange* range = findRange(WidthRanges, C);
+    return range ? range->Width : TEastAsianWidth::eawNeutral;
+}
+
+TCombiningType MbcsCombiningType(quint32 C)
+{
+    return findRange(CombiningRanges, C) ? TCombiningType::ctCombining : TCombiningType::ctBase;
+}
+
+bool MbcsIsNormalized(const QString& S, TNORM_FORM Form)
+{
+    if (S.isEmpty())
+        return true;
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* normalizer = normalizerFor(Form, &err);
+    if (!normalizer || U_FAILURE(err))
+        return false;
+    const UBool normalized =
+        unorm2_isNormalized(normalizer, reinterpret_cast<const UChar*>(S.utf16()), int32_t(S.size()), &err);
+    return U_SUCCESS(err) && normalized;
+}
+
+QString MbcsCodePageToCharset(quint16 CodePage)
+{
+    return Utility::Common::TCodePage::CodePageToCharset(CodePage);
+}
+
+quint16 MbcsCharsetToCodepage(const QString& Charset)
+{
+    if (Charset.isEmpty())
+        return 0;
+    const quint16 codePage = Utility::Common::TCodePage::CharsetToCodePage(Charset);
+    return codePage == Utility::Common::TCodePage::NotFound ? 0 : codePage;
+}
+
+QString MbcsHTMLEncode(const QString& S)
+{
+    QString result;
+    if (S.isEmpty())
+        return result;
+    result.reserve(S.size());
+    const UCS4String points = UTF16ToUTF32(S);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const quint32 c = points[i];
+        switch (c) {
+        case '"':
+            result += u"&quot;";
+            break;
+        case '&':
+            result += u"&amp;";
+            break;
+        case '<':
+            result += u"&lt;";
+            break;
+        case '>':
+            result += u"&gt;";
+            break;
+        default:
+            if (c >= 0x10000)
+                result += QStringLiteral("&#x") + QString::number(c, 16).toUpper() + QChar(u';');
+            else
+                result += QChar(char16_t(c));
+        }
+    }
+    return result;
+}
+
+QString MbcsHTMLDecode(const QString& S)
+{
+    QString result;
+    if (S.isEmpty())
+        return result;
+    result.reserve(S.size());
+    const UCS4String points = UTF16ToUTF32(S);
+    const std::size_t count = points.size() - 1;
+    static constexpr std::pair<std::u16string_view, char16_t> Named[] = {
+        {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
+    std::size_t i = 0;
+    while (i < count) {
+        const quint32 c = points[i];
+        if (c != '&') {
+            result += CodePointToUTF16(c);
+            ++i;
+            continue;
+        }
+        const auto named = std::find_if(std::begin(Named), std::end(Named), [&](const auto& entry) {
+            return isAsciiLetterPrefix(points, i, entry.first);
+        });
+        if (named != std::end(Named)) {
+            result += QChar(named->second);
+            i += named->first.size();
+            continue;
+        }
+        if (i + 1 < count && points[i + 1] == '#') {
+            std::size_t end = i + 2;
+            while (end < count && points[end] != ';')
+                ++end;
+            const std::u32string_view number(reinterpret_cast<const char32_t*>(points.data()) + i + 2,
+                                             end - i - 2);
+            if (const std::optional<quint32> value = referenceValue(number)) {
+                result += referencedCharacter(*value);
+                i = end + 1;
+                continue;
+            }
+        }
+        result += QChar(u'&');
+        ++i;
+    }
+    return result;
+}
+
+// ---- Strings counted in characters ----
+
+namespace {
+
+qint32 clampToInt(qint64 value)
+{
+    return qint32(
+        std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+TIndexCount presetRange(qint32 index, qint32 count)
+{
+    return {index, clampToInt(qint64(index) + count - 1), count};
+}
+
+// Lead bytes as a flat table, kept per thread for the code page asked last: the walks below look
+// one up for every character.
+using LeadTable = std::array<bool, 256>;
+
+const LeadTable& leadTableOf(quint32 codePage)
+{
+    thread_local quint32 cachedCodePage = 0;
+    thread_local LeadTable cached{};
+    if (codePage != cachedCodePage) {
+        const TLeadBytes lead = MbcsGetLeadBytes(codePage);
+        for (int b = 0; b < 256; ++b)
+            cached[b] = lead[b];
+        cachedCodePage = codePage;
+    }
+    return cached;
+}
+
+enum class ByteKind : quint8 { Single, Double, Utf8 };
+
+// UTF-8 lengths a first byte declares; 0 for FEh and FFh, 1 for a byte that is no first byte.
+int declaredUtf8Length(uchar b)
+{
+    if (b < 0xC0)
+        return 1;
+    if (b < 0xE0)
+        return 2;
+    if (b < 0xF0)
+        return 3;
+    if (b < 0xF8)
+        return 4;
+    if (b < 0xFC)
+        return 5;
+    if (b < 0xFE)
+        return 6;
+    return 0;
+}
+
+// A byte string seen as characters: its bytes up to the first zero, and the rule of its code page.
+class ByteText
+{
+public:
+    ByteText(const char* data, qsizetype size, quint32 codePage)
+        : FData(reinterpret_cast<const uchar*>(data)), FSize(size)
+    {
+        const void* nul = size > 0 ? std::memchr(data, 0, std::size_t(size)) : nullptr;
+        FLength = nul ? static_cast<const char*>(nul) - data : size;
+        if (codePage == 65001) {
+            FKind = ByteKind::Utf8;
+            return;
+        }
+        FLead = &leadTableOf(codePage);
+        FKind = std::any_of(FLead->begin(), FLead->end(), [](bool b) { return b; }) ? ByteKind::Double
+                                                                                    : ByteKind::Single;
+    }
+    ByteText(const RawByteString& S, quint32 codePage)
+        : ByteText(S.Bytes.constData(), S.Bytes.size(), codePage == 0 ? MbcsGetCodePage(S) : codePage)
+    {
+    }
+
+    ByteKind Kind() const { return FKind; }
+    // Elements up to the first zero, and in the whole string.
+    qsizetype Length() const { return FLength; }
+    qsizetype Size() const { return FSize; }
+    uchar At(qsizetype i) const { return FData[i]; }
+    bool IsLead(uchar b) const { return FLead && (*FLead)[b]; }
+
+    // Elements of the character that begins at offset i (< Length()).
+    qsizetype CharLength(qsizetype i) const
+    {
+        switch (FKind) {
+        case ByteKind::Double:
+            return (*FLead)[FData[i]] && i + 1 < FLength ? 2 : 1;
+        case ByteKind::Utf8: {
+            qsizetype j = i + 1;
+            while (j < FLength && (FData[j] & 0xC0) == 0x80)
+                ++j;
+            return j - i;
+        }
+        default:
+            return 1;
+        }
+    }
+    // 1-based element index of the last element of the character at offset i; UTF-8 takes the
+    // length its first byte declares (0 when it declares none).
+    qint32 LastElement(qsizetype i) const
+    {
+        if (FKind == ByteKind::Utf8) {
+            const int declared = declaredUtf8Length(FData[i]);
+            return declared == 0 ? 0 : clampToInt(i + declared);
+        }
+        return clampToInt(i + CharLength(i));
+    }
+
+private:
+    const uchar* FData;
+    qsizetype FSize;
+    qsizetype FLength = 0;
+    ByteKind FKind = ByteKind::Single;
+    const LeadTable* FLead = nullptr;
+};
+
+// UTF-16 text seen as characters: a high surrogate takes the unit after it.
+class WideText
+{
+public:
+    WideText(const char16_t* data, qsizetype size) : FData(data), FSize(size)
+    {
+        FLength = std::find(data, data + size, u'\0') - data;
+    }
+    explicit WideText(const QString& S) : WideText(reinterpret_cast<const char16_t*>(S.utf16()), S.size()) {}
+
+    qsizetype Length() const { return FLength; }
+    qsizetype Size() const { return FSize; }
+    char16_t At(qsizetype i) const { return FData[i]; }
+    qsizetype CharLength(qsizetype i) const
+    {
+        return QChar::isHighSurrogate(FData[i]) && i + 1 < FLength ? 2 : 1;
+    }
+    qint32 LastElement(qsizetype i) const { return clampToInt(i + CharLength(i)); }
+
+private:
+    const char16_t* FData;
+    qsizetype FSize;
+    qsizetype FLength = 0;
+};
+
+template <typename Text> TIndexCount walkIndexCount(const Text& t, qint32 index, qint32 count)
+{
+    TIndexCount result;
+    const qint64 last = qint64(index) + count - 1;
+    qint64 passed = 0;
+    for (qsizetype pos = 0; pos < t.Length() && result.EndIndex == 0 && passed - index < count;
+         pos += t.CharLength(pos)) {
+        ++passed;
+        if (passed == index)
+            result.StartIndex = clampToInt(pos + 1);
+        if (passed == last)
+            result.EndIndex = t.LastElement(pos);
+    }
+    if (result.EndIndex == 0 && passed - index < count)
+        result.EndIndex = clampToInt(t.Size());
+    result.Count = clampToInt(qint64(result.EndIndex) - result.StartIndex + 1);
+    return result;
+}
+
+// Offset of the index-th character's first element; -1 when there is none.
+template <typename Text> qsizetype charOffset(const Text& t, qint64 index)
+{
+    if (index < 1)
+        return -1;
+    qint64 passed = 0;
+    for (qsizetype pos = 0; pos < t.Length(); pos += t.CharLength(pos)) {
+        if (++passed == index)
+            return pos;
+    }
+    return -1;
+}
+
+// Index of the character that holds the element at 1-based index; 0 when it lies beyond.
+template <typename Text> qint32 charIndexOf(const Text& t, qint64 element)
+{
+    if (element < 1 || element > t.Length())
+        return 0;
+    qint32 passed = 0;
+    qsizetype pos = 0;
+    while (pos < t.Length()) {
+        ++passed;
+        pos += t.CharLength(pos);
+        if (pos >= element)
+            return passed;
+    }
+    return 0;
+}
+
+template <typename Text> qint32 charCount(const Text& t)
+{
+    qint32 passed = 0;
+    for (qsizetype pos = 0; pos < t.Length(); pos += t.CharLength(pos))
+        ++passed;
+    return passed;
+}
+
+// Copy(S, Index, Count) of the platform: clamped to the string, empty for a start before it.
+QByteArray plainCopy(const QByteArray& s, qint64 index, qint64 count)
+{
+    if (index < 1 || index > s.size() || count < 1)
+        return {};
+    return s.mid(index - 1, std::min<qint64>(count, s.size() - index + 1));
+}
+
+QString plainCopy(const QString& s, qint64 index, qint64 count)
+{
+    if (index < 1 || index > s.size() || count < 1)
+        return {};
+    return s.mid(index - 1, std::min<qint64>(count, s.size() - index + 1));
+}
+
+template <typename Str> void plainDelete(Str& s, qint64 index, qint64 count)
+{
+    if (index < 1 || index > s.size() || count < 1)
+        return;
+    s.remove(index - 1, std::min<qint64>(count, s.size() - index + 1));
+}
+
+template <typename Str> void insertBefore(const Str& source, Str& s, qint64 element)
+{
+    if (element < 1 || element > s.size())
+        s.append(source);
+    else
+        s.insert(element - 1, source);
+}
+
+RawByteString sameTag(const RawByteString& S, QByteArray bytes)
+{
+    return RawByteString(std::move(bytes), S.CodePage);
+}
+
+} // namespace
+
+qint32 MbcsLength(const RawByteString& S, quint32 CodePage)
+{
+    const ByteText t(S, CodePage);
+    return t.Kind() == ByteKind::Single ? clampToInt(S.size()) : charCount(t);
+}
+
+qint32 MbcsLength(const QString& S)
+{
+    const WideText t(S);
+    const auto* p = reinterpret_cast<const char16_t*>(S.utf16());
+    return clampToInt(t.Length() -
+                      std::count_if(p, p + t.Length(), [](char16_t c) { return QChar::isLowSurrogate(c); }));
+}
+
+qint32 MbcsCharToElementIndex(const RawByteString& S, qint32 Index, quint32 CodePage)
+{
+    if (S.isEmpty())
+        return 0;
+    const ByteText t(S, CodePage);
+    if (t.Kind() == ByteKind::Single)
+        return Index;
+    return clampToInt(charOffset(t, Index) + 1);
+}
+
+qint32 MbcsCharToElementIndex(const QString& S, qint32 Index)
+{
+    return clampToInt(charOffset(WideText(S), Index) + 1);
+}
+
+qint32 MbcsElementToCharIndex(const RawByteString& S, qint32 Index, quint32 CodePage)
+{
+    if (S.isEmpty())
+        return 0;
+    const ByteText t(S, CodePage);
+    return t.Kind() == ByteKind::Single ? Index : charIndexOf(t, Index);
+}
+
+qint32 MbcsElementToCharIndex(const QString& S, qint32 Index)
+{
+    return charIndexOf(WideText(S), Index);
+}
+
+qint32 MbcsCharToElementLen(const RawByteString& S, qint32 Len, quint32 CodePage)
+{
+    const ByteText t(S, CodePage);
+    if (t.Kind() == ByteKind::Single)
+        return Len;
+    if (Len < 1)
+        return 0;
+    const qsizetype pos = charOffset(t, Len);
+    if (pos < 0)
+        return clampToInt(S.size());
+    const qint32 last = t.LastElement(pos);
+    return last > 0 ? last : clampToInt(pos + t.CharLength(pos));
+}
+
+qint32 MbcsCharToElementLen(const QString& S, qint32 Len)
+{
+    const qint32 next = MbcsCharToElementIndex(S, clampToInt(qint64(Len) + 1)) - 1;
+    return next < Len ? clampToInt(S.size()) : next;
+}
+
+qint32 MbcsElementToCharLen(const RawByteString& S, qint32 Len, quint32 CodePage)
+{
+    const qint32 index = MbcsElementToCharIndex(S, Len, CodePage);
+    return index == 0 ? MbcsLength(S, CodePage) : index;
+}
+
+qint32 MbcsElementToCharLen(const QString& S, qint32 Len)
+{
+    const qint32 index = MbcsElementToCharIndex(S, Len);
+    return index == 0 ? MbcsLength(S) : index;
+}
+
+qint32 MbcsNextCharIndex(const RawByteString& S, qint32 Index, quint32 CodePage)
+{
+    return clampToInt(qint64(MbcsCharToElementLen(S, MbcsElementToCharIndex(S, Index, CodePage), CodePage)) +
+                      1);
+}
+
+qint32 MbcsNextCharIndex(const QString& S, qint32 Index)
+{
+    return clampToInt(qint64(MbcsCharToElementLen(S, MbcsElementToCharIndex(S, Index))) + 1);
+}
+
+TIndexCount MbcsCharToElementIndexCount(const RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage)
+{
+    if (S.isEmpty())
+        return presetRange(Index, Count);
+    const ByteText t(S, CodePage);
+    if (t.Kind() == ByteKind::Single)
+        return presetRange(Index, Count);
+    return walkIndexCount(t, Index, Count);
+}
+
+TIndexCount MbcsCharToElementIndexCount(const QString& S, qint32 Index, qint32 Count)
+{
+    if (S.isEmpty())
+        return presetRange(Index, Count);
+    return walkIndexCount(WideText(S), Index, Count);
+}
+
+qint32 MbcsCharLength(const RawByteString& S, qint32 Index, quint32 CodePage)
+{
+    const ByteText t(S, CodePage);
+    const qsizetype pos = t.Kind() == ByteKind::Single ? -1 : charOffset(t, Index);
+    if (pos < 0)
+        return 1;
+    const uchar b = t.At(pos);
+    if (t.Kind() == ByteKind::Utf8)
+        return b >= 0xC0 && b <= 0xFD ? declaredUtf8Length(b) : 1;
+    return t.IsLead(b) ? 2 : 1;
+}
+
+qint32 MbcsCharLength(const QString& S, qint32 Index)
+{
+    return Index >= 1 && Index <= S.size() && S[Index - 1].isHighSurrogate() ? 2 : 1;
+}
+
+RawByteString MbcsCopy(const RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage)
+{
+    const TIndexCount range = MbcsCharToElementIndexCount(S, Index, Count, CodePage);
+    if (range.StartIndex <= 0)
+        return RawByteString();
+    return sameTag(S, plainCopy(S.Bytes, range.StartIndex, range.Count));
+}
+
+QString MbcsCopy(const QString& S, qint32 Index, qint32 Count)
+{
+    const TIndexCount range = MbcsCharToElementIndexCount(S, Index, Count);
+    if (range.StartIndex <= 0)
+        return QString();
+    return plainCopy(S, range.StartIndex, range.Count);
+}
+
+RawByteString MbcsMidStr(const RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage)
+{
+    return MbcsCopy(S, Index, Count, CodePage);
+}
+
+QString MbcsMidStr(const QString& S, qint32 Index, qint32 Count)
+{
+    return MbcsCopy(S, Index, Count);
+}
+
+RawByteString MbcsLeftStr(const RawByteString& S, qint32 Count, quint32 CodePage)
+{
+    return MbcsCopy(S, 1, Count, CodePage);
+}
+
+QString MbcsLeftStr(const QString& S, qint32 Count)
+{
+    return MbcsCopy(S, 1, Count);
+}
+
+RawByteString MbcsRightStr(const RawByteString& S, qint32 Count, quint32 CodePage)
+{
+    const qint32 length = MbcsLength(S, CodePage);
+    if (Count > length)
+        return S;
+    return MbcsCopy(S, clampToInt(qint64(length) - Count + 1), Count, CodePage);
+}
+
+QString MbcsRightStr(const QString& S, qint32 Count)
+{
+    const qint32 length = MbcsLength(S);
+    if (Count > length)
+        return S;
+    return MbcsCopy(S, clampToInt(qint64(length) - Count + 1), Count);
+}
+
+void MbcsDelete(RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage)
+{
+    const TIndexCount range = MbcsCharToElementIndexCount(S, Index, Count, CodePage);
+    if (range.StartIndex > 0)
+        plainDelete(S.Bytes, range.StartIndex, range.Count);
+}
+
+void MbcsDelete(QString& S, qint32 Index, qint32 Count)
+{
+    const TIndexCount range = MbcsCharToElementIndexCount(S, Index, Count);
+    if (range.StartIndex > 0)
+        plainDelete(S, range.StartIndex, range.Count);
+}
+
+void MbcsInsert(const RawByteString& Source, RawByteString& S, qint32 Index, quint32 CodePage)
+{
+    const quint16 tag = S.EffectiveCodePage();
+    insertBefore(Source.Bytes, S.Bytes, MbcsCharToElementIndex(S, Index, CodePage));
+    S.CodePage = tag;
+}
+
+void MbcsInsert(const QString& Source, QString& S, qint32 Index)
+{
+    insertBefore(Source, S, MbcsCharToElementIndex(S, Index));
+}
+
+RawByteString MbcsReverseString(const RawByteString& S, quint32 CodePage)
+{
+    // One walk; each character taken as MbcsCopy(S, i, 1) would take it.
+    const qint32 length = MbcsLength(S, CodePage);
+    const ByteText t(S, CodePage);
+    QByteArray result;
+    result.reserve(S.size());
+    if (t.Kind() == ByteKind::Single) {
+        result = S.Bytes;
+        std::reverse(result.begin(), result.end());
+        return sameTag(S, result);
+    }
+    std::vector<QByteArray> pieces;
+    pieces.reserve(std::size_t(length));
+    for (qsizetype pos = 0; pos < t.Length(); pos += t.CharLength(pos)) {
+        const qsizetype next = pos + t.CharLength(pos);
+        qint32 last = t.LastElement(pos);
+        if (last == 0) // a first byte that declares no length reaches the end only as the last character
+            last = next >= t.Length() ? clampToInt(S.size()) : clampToInt(pos);
+        pieces.push_back(plainCopy(S.Bytes, pos + 1, qint64(last) - pos));
+    }
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+        result += *it;
+    return sameTag(S, result);
+}
+
+QString MbcsReverseString(const QString& S)
+{
+    // A low surrogate goes with the high one held back before it; a lone one goes alone, and a
+    // high surrogate that nothing pairs with is dropped.
+    const WideText t(S);
+    QString result(t.Length(), Qt::Uninitialized);
+    qsizetype front = t.Length();
+    char16_t heldLead = 0; // 0: none held
+    for (qsizetype i = 0; i < t.Length(); ++i) {
+        const char16_t c = t.At(i);
+        if (QChar::isHighSurrogate(c)) {
+            heldLead = c;
+            continue;
+        }
+        result[--front] = QChar(c);
+        if (QChar::isLowSurrogate(c) && heldLead != 0)
+            result[--front] = QChar(heldLead);
+        heldLead = 0;
+    }
+    return result.mid(front);
+}
+
+namespace {
+
+quint32 resolveByteCodePage(quint32 codePage)
+{
+    return codePage == 0 ? DefaultAnsiCodePage : codePage;
+}
+
+qsizetype zeroTerminatedLength(const char* s)
+{
+    return s ? qsizetype(std::strlen(s)) : 0;
+}
+
+qsizetype zeroTerminatedLength(const char16_t* s)
+{
+    return s ? qsizetype(std::char_traits<char16_t>::length(s)) : 0;
+}
+
+TElementType byteElementType(const ByteText& t, qint64 offset)
+{
+    if (offset < 0 || offset >= t.Length())
+        return TElementType::etSingle;
+    const uchar b = t.At(offset);
+    if (t.Kind() == ByteKind::Utf8)
+        return b < 0x80 ? TElementType::etSingle : b >= 0xC0 ? TElementType::etLead : TElementType::etTrail;
+    if (t.Kind() == ByteKind::Single)
+        return TElementType::etSingle;
+    // A byte after an odd run of lead bytes is the second half of a character.
+    qsizetype run = 0;
+    for (qsizetype i = offset - 1; i >= 0 && t.IsLead(t.At(i)); --i)
+        ++run;
+    if (run % 2 == 1)
+        return TElementType::etTrail;
+    return t.IsLead(b) ? TElementType::etLead : TElementType::etSingle;
+}
+
+TElementType wideElementType(const WideText& t, qint64 offset)
+{
+    if (offset < 0 || offset >= t.Length())
+        return TElementType::etSingle;
+    const char16_t c = t.At(offset);
+    return QChar::isHighSurrogate(c)  ? TElementType::etLead
+           : QChar::isLowSurrogate(c) ? TElementType::etTrail
+                                      : TElementType::etSingle;
+}
+
+// Offset of the first occurrence of sub in s (zero-terminated lengths) that does not begin on a
+// trail byte; -1 when none.
+qsizetype findOutsideCharacters(const ByteText& t, const char* s, const char* sub, qsizetype subLength)
+{
+    const std::string_view text(s, std::size_t(t.Length()));
+    const std::string_view needle(sub, std::size_t(subLength));
+    for (std::size_t from = 0;;) {
+        const std::size_t found = text.find(needle, from);
+        if (found == std::string_view::npos)
+            return -1;
+        if (t.Kind() == ByteKind::Utf8 || byteElementType(t, qsizetype(found)) != TElementType::etTrail)
+            return qsizetype(found);
+        from = found + 1;
+    }
+}
+
+// The code points of S up to its first U+0000, unpaired surrogates dropped, without a terminator.
+UCS4String codePointsOf(const QString& S)
+{
+    const WideText t(S);
+    UCS4String points = UTF16ToUTF32(QString::fromRawData(S.constData(), t.Length()));
+    if (!points.empty())
+        points.pop_back();
+    return points;
+}
+
+qint32 wideWidth(quint32 c, bool ambiguousIsFull)
+{
+    return MbcsIsFullWidth(c, ambiguousIsFull) ? 2 : 1;
+}
+
+bool isBase(quint32 c)
+{
+    return MbcsCombiningType(c) == TCombiningType::ctBase;
+}
+
+} // namespace
+
+TElementType MbcsElementType(const RawByteString& S, qint32 Index, quint32 CodePage)
+{
+    return byteElementType(ByteText(S, CodePage), qint64(Index) - 1);
+}
+
+TElementType MbcsElementType(const QString& S, qint32 Index)
+{
+    return wideElementType(WideText(S), qint64(Index) - 1);
+}
+
+TElementType MbcsStrElementType(const char* Str, qint32 Offset, quint32 CodePage)
+{
+    return byteElementType(ByteText(Str, zeroTerminatedLength(Str), resolveByteCodePage(CodePage)), Offset);
+}
+
+TElementType MbcsStrElementType(const char16_t* Str, qint32 Offset)
+{
+    return wideElementType(WideText(Str, zeroTerminatedLength(Str)), Offset);
+}
+
+qint32 MbcsStrLen(const char* Str, quint32 CodePage)
+{
+    const ByteText t(Str, zeroTerminatedLength(Str), resolveByteCodePage(CodePage));
+    return t.Kind() == ByteKind::Single ? clampToInt(t.Length()) : charCount(t);
+}
+
+qint32 MbcsStrLen(const char16_t* Str)
+{
+    const qsizetype length = zeroTerminatedLength(Str);
+    return clampToInt(length -
+                      std::count_if(Str, Str + length, [](char16_t c) { return QChar::isLowSurrogate(c); }));
+}
+
+qint32 MbcsStrCharLength(const char* Str, quint32 CodePage)
+{
+    if (zeroTerminatedLength(Str) == 0)
+        return 0;
+    const uchar b = uchar(*Str);
+    if (resolveByteCodePage(CodePage) == 65001)
+        return b >= 0xC0 && b <= 0xFD ? declaredUtf8Length(b) : 1;
+    return leadTableOf(resolveByteCodePage(CodePage))[b] ? 2 : 1;
+}
+
+qint32 MbcsStrCharLength(const char16_t* Str)
+{
+    if (zeroTerminatedLength(Str) == 0)
+        return 0;
+    return QChar::isHighSurrogate(*Str) ? 2 : 1;
+}
+
+const char* MbcsStrNextChar(const char* Str, quint32 CodePage)
+{
+    // A character cut by the terminator stops there.
+    return Str + std::min<qsizetype>(MbcsStrCharLength(Str, CodePage), zeroTerminatedLength(Str));
+}
+
+const char16_t* MbcsStrNextChar(const char16_t* Str)
+{
+    return Str + std::min<qsizetype>(MbcsStrCharLength(Str), zeroTerminatedLength(Str));
+}
+
+bool MbcsIsLeadElement(quint8 C, quint32 CodePage)
+{
+    if (C == 0)
+        return false;
+    const quint32 codePage = resolveByteCodePage(CodePage);
+    return codePage == 65001 ? C >= 0xC0 : leadTableOf(codePage)[C];
+}
+
+bool MbcsIsLeadElement(char16_t C)
+{
+    return QChar::isHighSurrogate(C);
+}
+
+bool MbcsIsTrailElement(quint8 C, quint32 CodePage)
+{
+    const char one[2] = {char(C), 0};
+    return MbcsStrElementType(one, 0, CodePage) == TElementType::etTrail;
+}
+
+bool MbcsIsTrailElement(char16_t C)
+{
+    return QChar::isLowSurrogate(C);
+}
+
+bool MbcsIsMECElement(quint8 C, quint32 CodePage)
+{
+    const char one[2] = {char(C), 0};
+    return MbcsStrElementType(one, 0, CodePage) != TElementType::etSingle;
+}
+
+bool MbcsIsMECElement(char16_t C)
+{
+    return QChar::isSurrogate(C);
+}
+
+qint32 MbcsAnsiPos(const RawByteString& SubStr, const RawByteString& S, quint32 CodePage)
+{
+    return MbcsAnsiPosEx(SubStr, S, 1, CodePage);
+}
+
+qint32 MbcsAnsiPos(const QString& SubStr, const QString& S)
+{
+    return MbcsAnsiPosEx(SubStr, S, 1);
+}
+
+qint32 MbcsAnsiPosEx(const RawByteString& SubStr, const RawByteString& S, qint32 Offset, quint32 CodePage)
+{
+    if (Offset < 1 || Offset > S.size())
+        return 0;
+    const quint32 codePage = CodePage == 0 ? MbcsGetCodePage(SubStr) : CodePage;
+    const char* from = S.Bytes.constData() + (Offset - 1);
+    const char* found = MbcsAnsiStrPos(from, SubStr.Bytes.constData(), codePage);
+    return found ? clampToInt(found - S.Bytes.constData() + 1) : 0;
+}
+
+qint32 MbcsAnsiPosEx(const QString& SubStr, const QString& S, qint32 Offset)
+{
+    if (Offset < 1 || Offset > S.size())
+        return 0;
+    const auto* s = reinterpret_cast<const char16_t*>(S.utf16());
+    const char16_t* found =
+        MbcsAnsiStrPos(s + (Offset - 1), reinterpret_cast<const char16_t*>(SubStr.utf16()));
+    return found ? clampToInt(found - s + 1) : 0;
+}
+
+const char* MbcsAnsiStrPos(const char* Str, const char* SubStr, quint32 CodePage)
+{
+    const qsizetype length = zeroTerminatedLength(Str);
+    const qsizetype subLength = zeroTerminatedLength(SubStr);
+    if (length == 0 || subLength == 0)
+        return nullptr;
+    const ByteText t(Str, length, resolveByteCodePage(CodePage));
+    const qsizetype found = findOutsideCharacters(t, Str, SubStr, subLength);
+    return found < 0 ? nullptr : Str + found;
+}
+
+const char16_t* MbcsAnsiStrPos(const char16_t* Str, const char16_t* SubStr)
+{
+    const qsizetype length = zeroTerminatedLength(Str);
+    const qsizetype subLength = zeroTerminatedLength(SubStr);
+    if (length == 0 || subLength == 0)
+        return nullptr;
+    const std::u16string_view text(Str, std::size_t(length));
+    const std::size_t found = text.find(std::u16string_view(SubStr, std::size_t(subLength)));
+    return found == std::u16string_view::npos ? nullptr : Str + found;
+}
+
+bool MbcsIsFullWidth(quint32 C, bool AmbiguousIsFull)
+{
+    switch (MbcsEastAsianWidth(C)) {
+    case TEastAsianWidth::eawFullwidth:
+    case TEastAsianWidth::eawWide:
+        return true;
+    case TEastAsianWidth::eawAmbiguous:
+        return AmbiguousIsFull;
+    default:
+        return false;
+    }
+}
+
+bool MbcsIsFullWidth(const QString& S, qint32 Index, bool AmbiguousIsFull)
+{
+    if (Index < 1)
+        return false;
+    const WideText t(S);
+    qint32 passed = 0;
+    for (qsizetype i = 0; i < t.Length(); ++i) {
+        const char16_t c = t.At(i);
+        quint32 point = c;
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 >= t.Length() || !QChar::isLowSurrogate(t.At(i + 1)))
+                continue; // unpaired: not a code point
+            point = QChar::surrogateToUcs4(c, t.At(i + 1));
+            ++i;
+        }
+        if (++passed == Index)
+            return MbcsIsFullWidth(point, AmbiguousIsFull);
+    }
+    return false;
+}
+
+bool MbcsIsFullWidth(const RawByteString& S, qint32 Index, bool AmbiguousIsFull, quint32 CodePage)
+{
+    const quint32 codePage = CodePage == 0 ? MbcsGetCodePage(S) : CodePage;
+    if (codePage == 65001)
+        return MbcsIsFullWidth(UTF8ToUTF16(S), Index, AmbiguousIsFull);
+    return MbcsCharToElementIndexCount(S, Index, 1, codePage).Count > 1;
+}
+
+bool MbcsIsFullWidth(const RawByteString& S, qint32 Index)
+{
+    return MbcsIsFullWidth(S, Index, DefaultAmbiguousIsFullWidth, 0);
+}
+
+qint32 MbcsStringWidth(const QString& S, bool AmbiguousIsFull)
+{
+    // Characters are counted as MbcsLength counts them, each measured as the code point of the
+    // same number.
+    const UCS4String points = codePointsOf(S);
+    const qint32 length = MbcsLength(S);
+    qint64 width = 0;
+    for (qint32 i = 0; i < length; ++i)
+        width += std::size_t(i) < points.size() ? wideWidth(points[std::size_t(i)], AmbiguousIsFull) : 1;
+    return clampToInt(width);
+}
+
+qint32 MbcsLengthC(const QString& S)
+{
+    const UCS4String points = codePointsOf(S);
+    return clampToInt(std::count_if(points.begin(), points.end(), isBase));
+}
+
+qint32 MbcsCCSToElementIndex(const QString& S, qint32 Index)
+{
+    const UCS4String points = codePointsOf(S);
+    qint32 bases = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (isBase(points[k]) && ++bases == Index)
+            return MbcsCharToElementIndex(S, clampToInt(qint64(k) + 1));
+    }
+    return 0;
+}
+
+qint32 MbcsElementToCCSIndex(const QString& S, qint32 Index)
+{
+    const qint32 c = MbcsElementToCharIndex(S, Index);
+    const UCS4String points = codePointsOf(S);
+    if (c < 1 || std::size_t(c) > points.size())
+        return 0;
+    return clampToInt(std::count_if(points.begin(), points.begin() + c, isBase));
+}
+
+qint32 MbcsCCSToElementLen(const QString& S, qint32 Len)
+{
+    const qint32 next = MbcsCCSToElementIndex(S, clampToInt(qint64(Len) + 1)) - 1;
+    return next < Len ? clampToInt(S.size()) : next;
+}
+
+qint32 MbcsElementToCCSLen(const QString& S, qint32 Len)
+{
+    const qint32 index = MbcsElementToCCSIndex(S, Len);
+    return index == 0 ? MbcsLengthC(S) : index;
+}
+
+qint32 MbcsNextCCSIndex(const QString& S, qint32 Index)
+{
+    return clampToInt(qint64(MbcsCCSToElementLen(S, MbcsElementToCCSIndex(S, Index))) + 1);
+}
+
+TIndexCount MbcsCCSToElementIndexCount(const QString& S, qint32 Index, qint32 Count)
+{
+    if (S.isEmpty())
+        return presetRange(Index, Count);
+    TIndexCount result;
+    const qint64 last = qint64(Index) + Count - 1;
+    const UCS4String points = codePointsOf(S);
+    qint64 bases = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (isBase(points[k]))
+            ++bases;
+        if (bases > last)
+            break;
+        const qint32 charIndex = clampToInt(qint64(k) + 1);
+        if (bases == Index && result.StartIndex == 0)
+            result.StartIndex = MbcsCharToElementIndex(S, charIndex);
+        if (bases == last && result.StartIndex != 0)
+            result.EndIndex = MbcsCharToElementLen(S, charIndex);
+    }
+    if (result.EndIndex == 0 && bases - Index < Count)
+        result.EndIndex = clampToInt(S.size());
+    result.Count = clampToInt(qint64(result.EndIndex) - result.StartIndex + 1);
+    return result;
+}
+
+qint32 MbcsCCSLength(const QString& S, qint32 Index)
+{
+    const TIndexCount range = MbcsCCSToElementIndexCount(S, Index, 1);
+    return range.StartIndex != 0 ? range.Count : 1;
+}
+
+QString MbcsCopyC(const QString& S, qint32 Index, qint32 Count)
+{
+    const TIndexCount range = MbcsCCSToElementIndexCount(S, Index, Count);
+    if (range.StartIndex <= 0)
+        return QString();
+    return plainCopy(S, range.StartIndex, range.Count);
+}
+
+QString MbcsMidStrC(const QString& S, qint32 Index, qint32 Count)
+{
+    return MbcsCopyC(S, Index, Count);
+}
+
+QString MbcsLeftStrC(const QString& S, qint32 Count)
+{
+    return MbcsCopyC(S, 1, Count);
+}
+
+QString MbcsRightStrC(const QString& S, qint32 Count)
+{
+    const qint32 length = MbcsLengthC(S);
+    if (Count > length)
+        return S;
+    return MbcsCopyC(S, clampToInt(qint64(length) - Count + 1), Count);
+}
+
+void MbcsDeleteC(QString& S, qint32 Index, qint32 Count)
+{
+    const TIndexCount range = MbcsCCSToElementIndexCount(S, Index, Count);
+    if (range.StartIndex > 0)
+        plainDelete(S, range.StartIndex, range.Count);
+}
+
+void MbcsInsertC(const QString& Source, QString& S, qint32 Index)
+{
+    insertBefore(Source, S, MbcsCCSToElementIndex(S, Index));
+}
+
+QString MbcsReverseStringC(const QString& S)
+{
+    QString result;
+    const qint32 length = MbcsLengthC(S);
+    for (qint32 i = 0; i < length; ++i)
+        result += MbcsCopyC(S, length - i, 1);
+    return result;
+}
+
+qint32 MbcsStrCCSLength(const char16_t* Str)
+{
+    return MbcsCCSLength(QString::fromRawData(reinterpret_cast<const QChar*>(Str), zeroTerminatedLength(Str)),
+                         1);
+}
+
+qint32 MbcsStrLenC(const char16_t* Str)
+{
+    return MbcsLengthC(QString::fromRawData(reinterpret_cast<const QChar*>(Str), zeroTerminatedLength(Str)));
+}
+
+const char16_t* MbcsStrNextCCS(const char16_t* Str)
+{
+    return Str + std::min<qsizetype>(MbcsStrCCSLength(Str), zeroTerminatedLength(Str));
 }

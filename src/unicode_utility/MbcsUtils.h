@@ -103,3 +103,144 @@ QString MbcsMappingFix_JISX0213ToJISX0208(const QString& S);
 QString MbcsMappingFix_JISX0208ToJISX0213(const QString& S);
 // False (Dst empty) for a form other than C, D, KC and KD.
 bool MbcsNormalize(const QString& Src, QString& Dst, TNORM_FORM Form);
+
+// ---- Character properties, normalisation check, charset names and HTML entities ----
+//
+// The width and combining classes are those of Unicode 5.1 (UAX #11 and the general categories
+// Mn, Mc and Me), fixed here rather than read from ICU: text laid out by the program must not
+// change width when the system's Unicode data moves on.
+
+enum class TEastAsianWidth : quint8 {
+    eawNeutral,
+    eawFullwidth,
+    eawHalfwidth,
+    eawWide,
+    eawNarrow,
+    eawAmbiguous,
+};
+enum class TCombiningType : quint8 { ctBase, ctCombining };
+
+TEastAsianWidth MbcsEastAsianWidth(quint32 C);
+TCombiningType MbcsCombiningType(quint32 C);
+// True for an empty S; false for a form that is not C, D, KC or KD.
+bool MbcsIsNormalized(const QString& S, TNORM_FORM Form);
+// The web charset name of a code page; empty when none is known.
+QString MbcsCodePageToCharset(quint16 CodePage);
+// The code page of a charset name (case ignored); 0 when none is known.
+quint16 MbcsCharsetToCodepage(const QString& Charset);
+// Only " & < > and code points above the BMP (as "&#x1F600;") are written as entities.
+QString MbcsHTMLEncode(const QString& S);
+// Knows &amp; &lt; &gt; &quot; (any case) and numeric references; everything else stays as it is.
+QString MbcsHTMLDecode(const QString& S);
+
+// ---- Strings counted in characters ----
+//
+// Element indices are 1-based, the offsets of the zero-terminated forms 0-based. A character is a
+// lead byte and the byte after it (double-byte code pages), a byte from C0h with the 80h-BFh bytes
+// after it (UTF-8), or a high surrogate and the unit after it (UTF-16). Every walk ends at the
+// first zero element. Code page 0 means the byte string's own code page; for the zero-terminated
+// forms and single bytes it means DefaultAnsiCodePage. Nothing reads past the end of a string:
+// indices outside the text give 0, copies give the empty string, deletes change nothing.
+
+enum class TElementType : quint8 { etSingle, etLead, etTrail };
+
+struct TIndexCount
+{
+    qint32 StartIndex = 0;
+    qint32 EndIndex = 0;
+    qint32 Count = 0;
+    friend bool operator==(const TIndexCount&, const TIndexCount&) = default;
+};
+
+qint32 MbcsLength(const RawByteString& S, quint32 CodePage = 0);
+qint32 MbcsLength(const QString& S);
+qint32 MbcsCharToElementIndex(const RawByteString& S, qint32 Index, quint32 CodePage = 0);
+qint32 MbcsCharToElementIndex(const QString& S, qint32 Index);
+qint32 MbcsElementToCharIndex(const RawByteString& S, qint32 Index, quint32 CodePage = 0);
+qint32 MbcsElementToCharIndex(const QString& S, qint32 Index);
+qint32 MbcsCharToElementLen(const RawByteString& S, qint32 Len, quint32 CodePage = 0);
+qint32 MbcsCharToElementLen(const QString& S, qint32 Len);
+qint32 MbcsElementToCharLen(const RawByteString& S, qint32 Len, quint32 CodePage = 0);
+qint32 MbcsElementToCharLen(const QString& S, qint32 Len);
+qint32 MbcsNextCharIndex(const RawByteString& S, qint32 Index, quint32 CodePage = 0);
+qint32 MbcsNextCharIndex(const QString& S, qint32 Index);
+TIndexCount MbcsCharToElementIndexCount(const RawByteString& S, qint32 Index, qint32 Count,
+                                        quint32 CodePage = 0);
+TIndexCount MbcsCharToElementIndexCount(const QString& S, qint32 Index, qint32 Count);
+// Byte strings: of the Index-th character; UTF-16: of the character at element Index.
+qint32 MbcsCharLength(const RawByteString& S, qint32 Index, quint32 CodePage = 0);
+qint32 MbcsCharLength(const QString& S, qint32 Index);
+
+RawByteString MbcsCopy(const RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage = 0);
+QString MbcsCopy(const QString& S, qint32 Index, qint32 Count);
+RawByteString MbcsMidStr(const RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage = 0);
+QString MbcsMidStr(const QString& S, qint32 Index, qint32 Count);
+RawByteString MbcsLeftStr(const RawByteString& S, qint32 Count, quint32 CodePage = 0);
+QString MbcsLeftStr(const QString& S, qint32 Count);
+RawByteString MbcsRightStr(const RawByteString& S, qint32 Count, quint32 CodePage = 0);
+QString MbcsRightStr(const QString& S, qint32 Count);
+void MbcsDelete(RawByteString& S, qint32 Index, qint32 Count, quint32 CodePage = 0);
+void MbcsDelete(QString& S, qint32 Index, qint32 Count);
+// Before the Index-th character; appended when there is none.
+void MbcsInsert(const RawByteString& Source, RawByteString& S, qint32 Index, quint32 CodePage = 0);
+void MbcsInsert(const QString& Source, QString& S, qint32 Index);
+RawByteString MbcsReverseString(const RawByteString& S, quint32 CodePage = 0);
+QString MbcsReverseString(const QString& S);
+
+TElementType MbcsElementType(const RawByteString& S, qint32 Index, quint32 CodePage = 0);
+TElementType MbcsElementType(const QString& S, qint32 Index);
+TElementType MbcsStrElementType(const char* Str, qint32 Offset, quint32 CodePage = 0);
+TElementType MbcsStrElementType(const char16_t* Str, qint32 Offset);
+qint32 MbcsStrLen(const char* Str, quint32 CodePage = 0);
+qint32 MbcsStrLen(const char16_t* Str);
+qint32 MbcsStrCharLength(const char* Str, quint32 CodePage = 0);
+qint32 MbcsStrCharLength(const char16_t* Str);
+const char* MbcsStrNextChar(const char* Str, quint32 CodePage = 0);
+const char16_t* MbcsStrNextChar(const char16_t* Str);
+bool MbcsIsLeadElement(quint8 C, quint32 CodePage = 0);
+bool MbcsIsLeadElement(char16_t C);
+bool MbcsIsTrailElement(quint8 C, quint32 CodePage = 0);
+bool MbcsIsTrailElement(char16_t C);
+bool MbcsIsMECElement(quint8 C, quint32 CodePage = 0);
+bool MbcsIsMECElement(char16_t C);
+
+// Element index of the first occurrence that does not begin inside a double-byte character; 0
+// when none. The code page is that of SubStr.
+qint32 MbcsAnsiPos(const RawByteString& SubStr, const RawByteString& S, quint32 CodePage = 0);
+qint32 MbcsAnsiPos(const QString& SubStr, const QString& S);
+qint32 MbcsAnsiPosEx(const RawByteString& SubStr, const RawByteString& S, qint32 Offset,
+                     quint32 CodePage = 0);
+qint32 MbcsAnsiPosEx(const QString& SubStr, const QString& S, qint32 Offset);
+const char* MbcsAnsiStrPos(const char* Str, const char* SubStr, quint32 CodePage = 0);
+const char16_t* MbcsAnsiStrPos(const char16_t* Str, const char16_t* SubStr);
+
+// Whether ambiguous characters count as full width where the caller does not say: the program's
+// system locale is Japanese.
+inline constexpr bool DefaultAmbiguousIsFullWidth = true;
+bool MbcsIsFullWidth(quint32 C, bool AmbiguousIsFull = DefaultAmbiguousIsFullWidth);
+// Index counts code points (UTF-16) or characters (byte strings other than UTF-8).
+bool MbcsIsFullWidth(const QString& S, qint32 Index, bool AmbiguousIsFull = DefaultAmbiguousIsFullWidth);
+bool MbcsIsFullWidth(const RawByteString& S, qint32 Index, bool AmbiguousIsFull, quint32 CodePage);
+bool MbcsIsFullWidth(const RawByteString& S, qint32 Index);
+// Display width in half-width cells.
+qint32 MbcsStringWidth(const QString& S, bool AmbiguousIsFull = DefaultAmbiguousIsFullWidth);
+
+// The same, counted in combining character sequences (a base character and the marks after it).
+qint32 MbcsLengthC(const QString& S);
+qint32 MbcsCCSToElementIndex(const QString& S, qint32 Index);
+qint32 MbcsElementToCCSIndex(const QString& S, qint32 Index);
+qint32 MbcsCCSToElementLen(const QString& S, qint32 Len);
+qint32 MbcsElementToCCSLen(const QString& S, qint32 Len);
+qint32 MbcsNextCCSIndex(const QString& S, qint32 Index);
+TIndexCount MbcsCCSToElementIndexCount(const QString& S, qint32 Index, qint32 Count);
+qint32 MbcsCCSLength(const QString& S, qint32 Index);
+QString MbcsCopyC(const QString& S, qint32 Index, qint32 Count);
+QString MbcsMidStrC(const QString& S, qint32 Index, qint32 Count);
+QString MbcsLeftStrC(const QString& S, qint32 Count);
+QString MbcsRightStrC(const QString& S, qint32 Count);
+void MbcsDeleteC(QString& S, qint32 Index, qint32 Count);
+void MbcsInsertC(const QString& Source, QString& S, qint32 Index);
+QString MbcsReverseStringC(const QString& S);
+qint32 MbcsStrCCSLength(const char16_t* Str);
+qint32 MbcsStrLenC(const char16_t* Str);
+const char16_t* MbcsStrNextCCS(const char16_t* Str);

@@ -2012,7 +2012,9 @@ bool MbcsIsFullWidth(const RawByteString& S, qint32 Index, bool AmbiguousIsFull,
     const quint32 codePage = CodePage == 0 ? MbcsGetCodePage(S) : CodePage;
     if (codePage == 65001)
         return MbcsIsFullWidth(UTF8ToUTF16(S), Index, AmbiguousIsFull);
-    return MbcsCharToElementIndexCount(S, Index, 1, codePage).Count > 1;
+    // A character beyond the text has no start and takes no bytes, whatever its range's count says.
+    const TIndexCount range = MbcsCharToElementIndexCount(S, Index, 1, codePage);
+    return range.StartIndex > 0 && range.Count > 1;
 }
 
 bool MbcsIsFullWidth(const RawByteString& S, qint32 Index)

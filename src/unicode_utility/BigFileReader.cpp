@@ -66,6 +66,9 @@ void TBigFileReader::Read(qint64 Start, qint32 Count, RawByteString& Buffer)
 {
     if (Count < 0 || Start < 0 || !FStream->seek(Start))
         raiseReadError();
+    // Known to be short before the block is taken: a wild count must not allocate gigabytes.
+    if (!FStream->isSequential() && Count > FStream->size() - Start)
+        raiseReadError();
     QByteArray block(Count, Qt::Uninitialized);
     qint64 total = 0;
     while (total < Count) {

@@ -217,8 +217,12 @@ QString TMailUtils::B64HeaderEncode(const QString& Str, int CodePage)
 {
     if (Str.isEmpty() || isHeaderSafe(Str))
         return Str;
-    const QString prefix = QStringLiteral("=?%1?B?").arg(
-        Utility::Common::TCodePage::CodePageToCharset(quint16(CodePage)).toUpper());
+    // Without a charset name no reader could decode the words: better an error than a header
+    // whose text is lost.
+    const QString charset = Utility::Common::TCodePage::CodePageToCharset(quint16(CodePage));
+    if (charset.isEmpty())
+        throw EEncodingError(QStringLiteral("コード ページが無効です"));
+    const QString prefix = QStringLiteral("=?%1?B?").arg(charset.toUpper());
     QString result;
     qsizetype start = 0;
     while (start < Str.size()) {

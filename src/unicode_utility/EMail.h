@@ -29,6 +29,7 @@ struct TMailUtils
     // MIME encoded words ("=?CHARSET?B?...?=") of Str in the code page, each word at most 57
     // bytes of whole characters (one Base64 line), words after the first preceded by CR LF and a
     // blank. Empty text, and text of letters, digits and _ - = ? only, come back unchanged.
+    // Throws EEncodingError for a code page without a charset name.
     static QString B64HeaderEncode(const QString& Str, int CodePage);
     // The JIS X 0208 forms of Str for ISO-2022-JP (50220); Str itself for other code pages.
     static QString ConvertCharSet(const QString& Str, int CodePage);

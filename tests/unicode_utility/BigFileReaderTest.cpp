@@ -92,6 +92,7 @@ TEST_F(BigFileReaderTest, BlockReadsLeaveTheByteWalkWhereItWas)
     EXPECT_THROW(reader.Read(2995, 10, block), EStreamError);
     EXPECT_THROW(reader.Read(-1, 1, block), EStreamError);
     EXPECT_THROW(reader.Read(0, -1, block), EStreamError);
+    EXPECT_THROW(reader.Read(0, 2147483647, block), EStreamError);
 }
 
 TEST_F(BigFileReaderTest, EmptyMissingAndBadArguments)

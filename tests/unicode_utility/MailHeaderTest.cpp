@@ -1,4 +1,5 @@
 #include "EMail.h"
+#include "Exceptions.h"
 #include "MailAddress.h"
 #include "StringUtilityMail.h"
 
@@ -84,6 +85,9 @@ TEST(MailHeader, EncodedWordsAreNeededOnlyBeyondLettersDigitsAndFourMarks)
     const QStringList parts = words(TMailUtils::B64HeaderEncode(twoWords, 65001));
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(parts[1], QStringLiteral("=?UTF-8?B?eCA=?="));
+    // A code page no charset name stands for would lose the text.
+    EXPECT_THROW(TMailUtils::B64HeaderEncode(QStringLiteral("件名"), 12345), EEncodingError);
+    EXPECT_EQ(TMailUtils::B64HeaderEncode(QStringLiteral("abc"), 12345), QStringLiteral("abc"));
 }
 
 TEST(MailHeader, CharsetConversionOnlyForIso2022Jp)

@@ -40,12 +40,6 @@ FieldKind KindOf(const QString& Column)
     return FieldKind::Text;
 }
 
-void ShowInformation(QWidget* Parent, const QString& Message)
-{
-    QMessageBox box(QMessageBox::Information, u"情報"_s, Message, QMessageBox::Ok, Parent);
-    box.exec();
-}
-
 } // namespace
 
 QTableView* TFormMain::CreateRankingDataGrid(QWidget* Parent)

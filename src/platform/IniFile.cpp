@@ -180,6 +180,33 @@ bool TMemIniFile::SectionExists(const QString& Section) const
     return FindSection(Section) >= 0;
 }
 
+qint32 TMemIniFile::ReadInteger(const QString& Section, const QString& Ident, qint32 Default) const
+{
+    bool ok = false;
+    const qint32 value = ReadString(Section, Ident, QString()).toInt(&ok, 10);
+    return ok ? value : Default;
+}
+
+void TMemIniFile::WriteInteger(const QString& Section, const QString& Ident, qint32 Value)
+{
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+QStringList TMemIniFile::ReadSection(const QString& Section) const
+{
+    QStringList names;
+    const qsizetype header = FindSection(Section);
+    if (header < 0)
+        return names;
+    const qsizetype end = SectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const TLine& line = FLines[static_cast<std::size_t>(i)];
+        if (line.LineKind == TLine::Kind::Key)
+            names.append(line.Name);
+    }
+    return names;
+}
+
 void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
 {
     TLine keyLine = ParseLine(Ident + u'=' + Value);

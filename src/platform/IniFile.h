@@ -8,6 +8,7 @@
 // code page (932). Text that code page 932 cannot hold is written as UTF-8 with its mark instead,
 // so that what was written reads back unchanged.
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 #include <vector>
@@ -29,6 +30,11 @@ public:
     // the end of the file.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     bool SectionExists(const QString& Section) const;
+    // The value as a decimal number; Default when the key is missing or holds no such number.
+    qint32 ReadInteger(const QString& Section, const QString& Ident, qint32 Default) const;
+    void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
+    // The key names of the first section of that name, in file order; empty when it is missing.
+    QStringList ReadSection(const QString& Section) const;
 
     // Writes the whole file (replacing it in one step); EFCreateError when it cannot be written.
     void UpdateFile();

@@ -1,8 +1,13 @@
 #include "EMail.h"
 
+#include "Base64.h"
+#include "CodePage.h"
 #include "DateTimeParse.h"
 #include "DateUtility.h"
 #include "Exceptions.h"
+#include "MailAddress.h"
+#include "MbcsUtils.h"
+#include "RegexUtility.h"
 
 #include <QTimeZone>
 #include <array>
@@ -92,6 +97,51 @@ TDateTime fromZone(TDateTime written, int offsetSeconds)
     return TDateTime::FromQDateTime(QDateTime(wall.date(), wall.time(), QTimeZone(offsetSeconds)));
 }
 
+// Text that a header field can carry as it is. Grouped so that the match can be compared with
+// the whole text: "$" alone would also accept a text that ends in a line break.
+const QString HeaderSafePattern = QStringLiteral(R"(^([0-9a-zA-Z\_\-\=\?]*)$)");
+// The whole address as group 1.
+const QString AddressPattern = QStringLiteral(
+    R"re((([0-9A-Za-z_!#\$%&*+\-\/=\?^_{\|}\~\.]+|"[0-9A-Za-z_!#\$%&*+\-\/=\?^_{\|}\~\.]+")@[0-9A-Za-z][0-9a-zA-Z_\.-]*))re");
+const QString LocalPartCharacters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_!#$%&*+-/=?^_{|}~.");
+const QString DomainCharacters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.-");
+// What one encoded word may carry: one line of Base64.
+constexpr qsizetype EncodedWordBytes = 57;
+
+bool isHeaderSafe(const QString& s)
+{
+    return Utility::Common::TRegexUtility::GetRegexText(s, HeaderSafePattern) == s;
+}
+
+// The length of the whole character at i (a surrogate pair is one).
+qsizetype characterLength(const QString& s, qsizetype i)
+{
+    return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+RawByteString encodeRun(const QString& s, qsizetype from, qsizetype length, int codePage)
+{
+    return Utility::Common::TStringUtils::UnicodeToAnsi(s.mid(from, length), quint16(codePage));
+}
+
+// Characters allowed in an address part; upper-casing stays within ASCII, so that no letter from
+// elsewhere passes as one of them.
+bool allIn(const QString& part, const QString& allowed)
+{
+    for (const QChar c : part) {
+        if (c.unicode() >= 0x80 || !allowed.contains(c.toUpper()))
+            return false;
+    }
+    return true;
+}
+
+// Lines split at CR LF, a lone CR and a lone LF.
+QStringList lines(QString s)
+{
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return s.split(u'\n');
+}
+
 } // namespace
 
 TDateTime TMailUtils::ConvertDateTime_RFC2822(const QString& S)
@@ -161,6 +211,132 @@ QString TMailUtils::DateToStrRFC2822(TDateTime DateTime)
         .arg(QStringView(WriteDayNames[DayOfWeek(inJapan) - 1]), QString::number(day),
              QStringView(WriteMonthNames[month - 1]),
              FormatDateTime(QStringLiteral("yyyy hh:nn:ss"), inJapan));
+}
+
+QString TMailUtils::B64HeaderEncode(const QString& Str, int CodePage)
+{
+    if (Str.isEmpty() || isHeaderSafe(Str))
+        return Str;
+    // Without a charset name no reader could decode the words: better an error than a header
+    // whose text is lost.
+    const QString charset = Utility::Common::TCodePage::CodePageToCharset(quint16(CodePage));
+    if (charset.isEmpty())
+        throw EEncodingError(QStringLiteral("コード ページが無効です"));
+    const QString prefix = QStringLiteral("=?%1?B?").arg(charset.toUpper());
+    QString result;
+    qsizetype start = 0;
+    while (start < Str.size()) {
+        // The run grows while it fits one word; its first character always goes in.
+        qsizetype length = characterLength(Str, start);
+        RawByteString bytes = encodeRun(Str, start, length, CodePage);
+        while (start + length < Str.size()) {
+            const qsizetype next = length + characterLength(Str, start + length);
+            RawByteString longer = encodeRun(Str, start, next, CodePage);
+            if (longer.size() > EncodedWordBytes)
+                break;
+            length = next;
+            bytes = std::move(longer);
+        }
+        if (!result.isEmpty())
+            result += QStringLiteral("\r\n ");
+        result += prefix + QString::fromLatin1(TBase64::Encode(bytes).Bytes) + QStringLiteral("?=");
+        start += length;
+    }
+    return result;
+}
+
+QString TMailUtils::ConvertCharSet(const QString& Str, int CodePage)
+{
+    return CodePage == JISCodePage ? ConvertJis(Str) : Str;
+}
+
+QString TMailUtils::ConvertJis(const QString& Str)
+{
+    return MbcsMappingFix_UnicodeToJISX0208(Str);
+}
+
+QString TMailUtils::GenerateMessageId(const QString& MailAddress, int SequenceNumber, TDateTime DateTime)
+{
+    const TIdEMailAddressItem address(MailAddress);
+    const QString user = QString::fromLatin1(TBase64::Encode(UTF16ToUTF8(address.GetUser())).Bytes);
+    return QStringLiteral("<%1.%2.%3@%4>")
+        .arg(FormatDateTime(QStringLiteral("yyyymmddhhnnsszzz"), DateTime),
+             QString::number(quint32(SequenceNumber), 16).toUpper().rightJustified(4, u'0'), user,
+             address.GetDomain());
+}
+
+int TMailUtils::MessageCodePage(const QString& CharSet)
+{
+    const auto codePage = Utility::Common::TCodePage::GetInstance().GetCodePage(CharSet);
+    return codePage == Utility::Common::TCodePage::NotFound ? 65001 : codePage;
+}
+
+QString TMailUtils::GetMailAddress(const QString& Str)
+{
+    for (const QString& line : lines(Str)) {
+        const QString address = Utility::Common::TRegexUtility::GetRegexText(line, AddressPattern);
+        if (!address.isEmpty())
+            return address;
+    }
+    return QString();
+}
+
+void TMailUtils::GetMailAddressAll(const QString& Str, QStringList& List)
+{
+    QString rest = Str;
+    while (!rest.isEmpty()) {
+        const QString address = GetMailAddress(rest);
+        if (address.isEmpty())
+            return;
+        if (!List.contains(address, Qt::CaseInsensitive))
+            List.append(address);
+        rest = rest.mid(rest.indexOf(address) + address.size());
+    }
+}
+
+QString TMailUtils::GetMailName(const QString& Str)
+{
+    const QString address = GetMailAddress(Str);
+    if (address.isEmpty())
+        return QString();
+    const qsizetype at = Str.indexOf(address);
+    QString before = TrimControls(Str.left(std::max<qsizetype>(0, at - 1)));
+    if (!before.isEmpty()) {
+        if (before.endsWith(u'<'))
+            before.chop(1);
+        before = TrimControls(before);
+        if (before.startsWith(u'"') && before.endsWith(u'"'))
+            before = before.mid(1, before.size() - 2);
+        if (!before.isEmpty())
+            return before;
+    }
+    const QString after = TrimControls(Str.mid(at + address.size()));
+    if (after.size() >= 2 && after.startsWith(u'(') && after.endsWith(u')'))
+        return after.mid(1, after.size() - 2);
+    return QString();
+}
+
+bool TMailUtils::IsMailAddress(const QString& Str)
+{
+    if (TrimControls(Str).isEmpty())
+        return false;
+    const qsizetype at = Str.indexOf(u'@');
+    if (at <= 0 || at == Str.size() - 1)
+        return false;
+    const QString local = Str.left(at);
+    const QString domain = Str.mid(at + 1);
+    if (TrimControls(local).isEmpty() || TrimControls(domain).isEmpty())
+        return false;
+    return allIn(local, LocalPartCharacters) && allIn(domain, DomainCharacters);
+}
+
+TStringDynArray TMailUtils::ToBodyStringArray(const QStringList& Strings)
+{
+    TStringDynArray result;
+    result.reserve(std::size_t(Strings.size()));
+    for (const QString& line : Strings)
+        result.push_back(MbcsMappingFix_JISX0208ToUnicode(line));
+    return result;
 }
 
 } // namespace EMail

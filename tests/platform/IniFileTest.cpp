@@ -179,3 +179,18 @@ TEST_F(IniFileTest, UnwritablePlaceRaisesTheFileCreationError)
         EXPECT_TRUE(e.Message().contains(Path)) << e.what();
     }
 }
+
+TEST_F(IniFileTest, NumbersAndKeyNamesOfASection)
+{
+    WriteFileBytes(Path, "[A]\r\nCount=12\r\nBad=1x\r\n; note\r\nNeg= -3 \r\n[B]\r\nX=1\r\n");
+    TMemIniFile ini(Path);
+    EXPECT_EQ(ini.ReadInteger(u"a"_s, u"count"_s, 0), 12);
+    EXPECT_EQ(ini.ReadInteger(u"A"_s, u"Bad"_s, 7), 7);
+    EXPECT_EQ(ini.ReadInteger(u"A"_s, u"Neg"_s, 0), -3);
+    EXPECT_EQ(ini.ReadInteger(u"A"_s, u"Missing"_s, 5), 5);
+    EXPECT_EQ(ini.ReadSection(u"A"_s), QStringList({u"Count"_s, u"Bad"_s, u"Neg"_s}));
+    EXPECT_TRUE(ini.ReadSection(u"C"_s).isEmpty());
+    ini.WriteInteger(u"B"_s, u"Y"_s, -2147483647 - 1);
+    EXPECT_EQ(ini.ReadInteger(u"B"_s, u"Y"_s, 0), -2147483647 - 1);
+    EXPECT_EQ(ini.ReadSection(u"B"_s), QStringList({u"X"_s, u"Y"_s}));
+}

@@ -1,0 +1,679 @@
+#include "EMailData.h"
+
+#include "UtilityCommon.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace EMail {
+
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+// Lines split at CR LF, a lone CR and a lone LF; a final line break adds no empty line.
+QStringList textLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// Every line followed by CR LF.
+QString joinLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + LineBreak;
+    return text;
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= 0x20;
+}
+
+bool needsQuotes(const QString& line)
+{
+    return std::any_of(line.begin(), line.end(),
+                       [](QChar c) { return isBlank(c) || c == u'"' || c == u','; });
+}
+
+// Lines as one settings value: quoted where a line holds a blank, a quote or a comma.
+QString toCommaText(const QStringList& lines)
+{
+    if (lines.size() == 1 && lines.front().isEmpty())
+        return QStringLiteral("\"\"");
+    QStringList items;
+    for (const QString& line : lines) {
+        if (!needsQuotes(line)) {
+            items.append(line);
+            continue;
+        }
+        QString quoted = line;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        items.append(u'"' + quoted + u'"');
+    }
+    return items.join(u',');
+}
+
+// A quoted item from p (at its opening quote) to its closing quote; the rest when unclosed.
+QString quotedItem(const QString& text, qsizetype& p)
+{
+    QString item;
+    for (++p; p < text.size(); ++p) {
+        if (text[p] != u'"') {
+            item += text[p];
+        } else if (p + 1 < text.size() && text[p + 1] == u'"') {
+            item += u'"';
+            ++p;
+        } else {
+            ++p;
+            break;
+        }
+    }
+    return item;
+}
+
+QStringList fromCommaText(const QString& text)
+{
+    QStringList lines;
+    qsizetype p = 0;
+    const auto skipBlanks = [&] {
+        while (p < text.size() && isBlank(text[p]))
+            ++p;
+    };
+    skipBlanks();
+    while (p < text.size()) {
+        if (text[p] == u'"') {
+            lines.append(quotedItem(text, p));
+        } else {
+            const qsizetype start = p;
+            while (p < text.size() && text[p].unicode() > 0x20 && text[p] != u',')
+                ++p;
+            lines.append(text.mid(start, p - start));
+        }
+        skipBlanks();
+        if (p < text.size() && text[p] == u',') {
+            if (p + 1 == text.size())
+                lines.append(QString());
+            ++p;
+            skipBlanks();
+        }
+    }
+    return lines;
+}
+
+// The name of a "name=value" line; empty when it has no equals sign.
+QString nameOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+qsizetype indexOfName(const QStringList& lines, const QString& name)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf(u'=');
+        if (eq >= 0 && QStringView(lines[i]).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString valueOf(const QStringList& lines, const QString& name)
+{
+    const qsizetype i = indexOfName(lines, name);
+    return i < 0 ? QString() : lines[i].mid(lines[i].indexOf(u'=') + 1);
+}
+
+// Replaces the first line of that name, or appends one; an empty value removes the line.
+void setValue(QStringList& lines, const QString& name, const QString& value)
+{
+    const qsizetype i = indexOfName(lines, name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            lines.removeAt(i);
+        return;
+    }
+    const QString line = name + u'=' + value;
+    if (i >= 0)
+        lines[i] = line;
+    else
+        lines.append(line);
+}
+
+template <class T> std::vector<std::shared_ptr<T>> withoutNull(const std::vector<std::shared_ptr<T>>& source)
+{
+    std::vector<std::shared_ptr<T>> result;
+    std::copy_if(source.begin(), source.end(), std::back_inserter(result),
+                 [](const auto& p) { return bool(p); });
+    return result;
+}
+
+template <class T> std::vector<std::shared_ptr<T>> cloneAll(const std::vector<std::shared_ptr<T>>& source)
+{
+    std::vector<std::shared_ptr<T>> result;
+    result.reserve(source.size());
+    for (const auto& item : source)
+        result.push_back(item ? item->Clone() : nullptr);
+    return result;
+}
+
+template <class T>
+bool equalArrays(const std::vector<std::shared_ptr<T>>& left, const std::vector<std::shared_ptr<T>>& right)
+{
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                      [](const auto& a, const auto& b) { return a && b ? a->Equal(*b) : !a && !b; });
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// The first unequal field decides; fields compare by UTF-16 unit.
+int compareFields(std::initializer_list<std::pair<QString, QString>> fields)
+{
+    for (const auto& [left, right] : fields) {
+        if (const int c = QString::compare(left, right, Qt::CaseSensitive); c != 0)
+            return sign(c);
+    }
+    return 0;
+}
+
+template <class T, class CompareEntries>
+int compareArrays(const std::vector<std::shared_ptr<T>>& left, const std::vector<std::shared_ptr<T>>& right,
+                  CompareEntries compareEntries)
+{
+    if (left.size() != right.size())
+        return left.size() < right.size() ? -1 : 1;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto& a = left[i];
+        const auto& b = right[i];
+        if (!a || !b) {
+            if (a || b)
+                return a ? 1 : -1; // no entry before an entry
+            continue;
+        }
+        if (a->Equal(*b))
+            continue;
+        return compareEntries(*a, *b);
+    }
+    return 0;
+}
+
+void writePairs(TMemIniFile& ini, const QString& section, const QString& prefix,
+                const TMailAddressPairDynArray& pairs)
+{
+    ini.WriteInteger(section, prefix + QStringLiteral("Count"), qint32(pairs.size()));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        ini.WriteString(section, prefix + QStringLiteral("Name") + QString::number(i), pairs[i]->GetName());
+        ini.WriteString(section, prefix + QStringLiteral("Address") + QString::number(i),
+                        pairs[i]->GetAddress());
+    }
+}
+
+// A count read from the section, no larger than the section's number of keys: a damaged count
+// must not send the reading through billions of keys that cannot be there.
+qint32 countOf(const TMemIniFile& ini, const QString& section, const QString& key)
+{
+    const qint32 count = ini.ReadInteger(section, key, 0);
+    return std::clamp<qint32>(count, 0, qint32(ini.ReadSection(section).size()));
+}
+
+TMailAddressPairDynArray readPairs(const TMemIniFile& ini, const QString& section, const QString& prefix)
+{
+    TMailAddressPairDynArray pairs;
+    const qint32 count = countOf(ini, section, prefix + QStringLiteral("Count"));
+    for (qint32 i = 0; i < count; ++i) {
+        const QString address =
+            ini.ReadString(section, prefix + QStringLiteral("Address") + QString::number(i), {});
+        if (address.isEmpty())
+            continue;
+        const QString name =
+            ini.ReadString(section, prefix + QStringLiteral("Name") + QString::number(i), {});
+        pairs.push_back(CreateMailAddressPair(name, address));
+    }
+    return pairs;
+}
+
+void fillList(TIdEMailAddressList& list, const TMailAddressPairDynArray& pairs)
+{
+    list.Clear();
+    for (const auto& pair : pairs)
+        list.Add(pair->GetName(), pair->GetAddress());
+}
+
+QString trimRightBlanks(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1].unicode() <= 0x20)
+        --end;
+    return s.left(end);
+}
+
+} // namespace
+
+QString TMailAddressPair::GetText() const
+{
+    return TIdEMailAddressItem(FName, FAddress).GetText();
+}
+
+void TMailAddressPair::SetText(const QString& Value)
+{
+    const TIdEMailAddressItem item(Value);
+    FName = item.Name;
+    FAddress = item.Address;
+}
+
+std::shared_ptr<IMailAddressPair> TMailAddressPair::Clone() const
+{
+    return std::make_shared<TMailAddressPair>(FName, FAddress);
+}
+
+bool TMailAddressPair::Equal(const IMailAddressPair& Other) const
+{
+    return FName == Other.GetName() && FAddress == Other.GetAddress();
+}
+
+std::shared_ptr<IMailDataAttached> TMailDataAttached::Clone() const
+{
+    return std::make_shared<TMailDataAttached>(FPath, FName, FContentType);
+}
+
+bool TMailDataAttached::Equal(const IMailDataAttached& Other) const
+{
+    return FPath == Other.GetPath() && FName == Other.GetName() && FContentType == Other.GetContentType();
+}
+
+TMailData::TMailData() : FFrom(CreateMailAddressPair(QString(), QString())) {}
+
+void TMailData::SetFrom(const std::shared_ptr<IMailAddressPair>& Value)
+{
+    FFrom = Value ? Value : CreateMailAddressPair(QString(), QString());
+}
+
+void TMailData::SetTo(const TMailAddressPairDynArray& Value)
+{
+    FTo = withoutNull(Value);
+}
+
+void TMailData::SetCc(const TMailAddressPairDynArray& Value)
+{
+    FCc = withoutNull(Value);
+}
+
+void TMailData::SetBcc(const TMailAddressPairDynArray& Value)
+{
+    FBcc = withoutNull(Value);
+}
+
+void TMailData::SetAttached(const TMailDataAttachedDynArray& Value)
+{
+    FAttached = withoutNull(Value);
+}
+
+QString TMailData::GetRecipientsText() const
+{
+    return MailData::ToText(FTo);
+}
+
+void TMailData::SetRecipientsText(const QString& Value)
+{
+    FTo = MailData::ToMailAddressList(Value);
+}
+
+void TMailData::SetCcText(const QString& Value)
+{
+    FCc = MailData::ToMailAddressList(Value);
+}
+
+QString TMailData::GetCcText() const
+{
+    return MailData::ToText(FCc);
+}
+
+QString TMailData::GetBccText() const
+{
+    return MailData::ToText(FBcc);
+}
+
+void TMailData::SetBccText(const QString& Value)
+{
+    FBcc = MailData::ToMailAddressList(Value);
+}
+
+void TMailData::AddRecipients(const QString& Name, const QString& Address)
+{
+    FTo.push_back(CreateMailAddressPair(Name, Address));
+}
+
+void TMailData::AddRecipients(const QString& Text)
+{
+    FTo.push_back(CreateMailAddressPair(Text));
+}
+
+void TMailData::AddCc(const QString& Name, const QString& Address)
+{
+    FCc.push_back(CreateMailAddressPair(Name, Address));
+}
+
+void TMailData::AddCc(const QString& Text)
+{
+    FCc.push_back(CreateMailAddressPair(Text));
+}
+
+void TMailData::AddBcc(const QString& Name, const QString& Address)
+{
+    FBcc.push_back(CreateMailAddressPair(Name, Address));
+}
+
+void TMailData::AddBcc(const QString& Text)
+{
+    FBcc.push_back(CreateMailAddressPair(Text));
+}
+
+void TMailData::AddAttached(const std::shared_ptr<IMailDataAttached>& Attached)
+{
+    if (Attached)
+        FAttached.push_back(Attached);
+}
+
+void TMailData::AddHeader(const QString& Header, const QString& Data)
+{
+    setValue(FHeader, Header, Data);
+}
+
+void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
+{
+    IniFile.WriteString(Section, QStringLiteral("FromName"), FFrom->GetName());
+    IniFile.WriteString(Section, QStringLiteral("FromAddress"), FFrom->GetAddress());
+    writePairs(IniFile, Section, QStringLiteral("To"), FTo);
+    writePairs(IniFile, Section, QStringLiteral("Cc"), FCc);
+    writePairs(IniFile, Section, QStringLiteral("Bcc"), FBcc);
+    IniFile.WriteInteger(Section, QStringLiteral("AttachedCount"), qint32(FAttached.size()));
+    for (std::size_t i = 0; i < FAttached.size(); ++i) {
+        const QString n = QString::number(i);
+        IniFile.WriteString(Section, QStringLiteral("AttachedPath") + n, FAttached[i]->GetPath());
+        IniFile.WriteString(Section, QStringLiteral("AttachedName") + n, FAttached[i]->GetName());
+        IniFile.WriteString(Section, QStringLiteral("AttachedContentType") + n,
+                            FAttached[i]->GetContentType());
+    }
+    IniFile.WriteString(Section, QStringLiteral("Subject"), toCommaText(textLines(FSubject)));
+    IniFile.WriteString(Section, QStringLiteral("Body"), toCommaText(textLines(FBody)));
+    IniFile.WriteString(Section, QStringLiteral("Header"), toCommaText(FHeader));
+    IniFile.WriteString(Section, QStringLiteral("MessageID"), FMessageId);
+}
+
+void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
+{
+    const auto read = [&](const QString& key) {
+        return IniFile.ReadString(Section, key, QString());
+    };
+    FFrom = CreateMailAddressPair(read(QStringLiteral("FromName")), read(QStringLiteral("FromAddress")));
+
+    if (IniFile.ReadSection(Section).contains(QStringLiteral("ToCount"), Qt::CaseInsensitive))
+        FTo = readPairs(IniFile, Section, QStringLiteral("To"));
+    else // one To entry, its keys without a number
+        FTo = {CreateMailAddressPair(read(QStringLiteral("ToName")), read(QStringLiteral("ToAddress")))};
+    FCc = readPairs(IniFile, Section, QStringLiteral("Cc"));
+    FBcc = readPairs(IniFile, Section, QStringLiteral("Bcc"));
+
+    FAttached.clear();
+    const qint32 attachedCount = countOf(IniFile, Section, QStringLiteral("AttachedCount"));
+    for (qint32 i = 0; i < attachedCount; ++i) {
+        const QString n = QString::number(i);
+        const QString path = read(QStringLiteral("AttachedPath") + n);
+        if (path.isEmpty())
+            continue;
+        FAttached.push_back(CreateMailDataAttached(path, read(QStringLiteral("AttachedName") + n),
+                                                   read(QStringLiteral("AttachedContentType") + n)));
+    }
+
+    FSubject = trimRightBlanks(joinLines(fromCommaText(read(QStringLiteral("Subject")))));
+    FBody = joinLines(fromCommaText(read(QStringLiteral("Body"))));
+    const QStringList header = fromCommaText(read(QStringLiteral("Header")));
+    for (const QString& line : header) {
+        const QString name = nameOf(line);
+        if (!name.isEmpty())
+            AddHeader(name, valueOf(header, name));
+    }
+    FMessageId = read(QStringLiteral("MessageID"));
+}
+
+void TMailData::SetMessage(TIdMessage& IdMessage, bool RequireAttachedFile) const
+{
+    IdMessage.From = TIdEMailAddressItem(FFrom->GetName(), FFrom->GetAddress());
+    fillList(IdMessage.Recipients, FTo);
+    fillList(IdMessage.CCList, FCc);
+    fillList(IdMessage.BccList, FBcc);
+    if (RequireAttachedFile) {
+        for (const auto& attached : FAttached)
+            IdMessage.MessageParts.push_back(TIdMessagePart::AttachmentFile(attached->GetPath()));
+    }
+    IdMessage.Subject = FSubject;
+    IdMessage.Body = textLines(FBody);
+    IdMessage.Headers.clear();
+    for (const QString& line : FHeader) {
+        const QString name = nameOf(line);
+        if (!name.isEmpty())
+            setValue(IdMessage.Headers, name, valueOf(FHeader, name));
+    }
+    if (!FMessageId.isEmpty())
+        setValue(IdMessage.ExtraHeaders, QStringLiteral("Message-Id"), FMessageId);
+}
+
+bool TMailData::Check()
+{
+    FErrorMessage.clear();
+    if (FFrom->GetAddress().isEmpty())
+        FErrorMessage = QStringLiteral("差出人のメールアドレスが設定されていません。");
+    if (FTo.empty()) {
+        if (!FErrorMessage.isEmpty())
+            FErrorMessage += u'\n';
+        FErrorMessage += QStringLiteral("宛先のメールアドレスが設定されていません。");
+    }
+    return FErrorMessage.isEmpty();
+}
+
+std::shared_ptr<IMailData> TMailData::Clone() const
+{
+    auto clone = std::make_shared<TMailData>();
+    clone->FFrom = FFrom->Clone();
+    clone->FTo = cloneAll(FTo);
+    clone->FCc = cloneAll(FCc);
+    clone->FBcc = cloneAll(FBcc);
+    clone->FAttached = cloneAll(FAttached);
+    clone->FHeader = FHeader;
+    clone->FSubject = FSubject;
+    clone->FBody = FBody;
+    clone->FErrorMessage = FErrorMessage;
+    clone->FMessageId = FMessageId;
+    return clone;
+}
+
+bool TMailData::Equal(const IMailData& Left, const IMailData& Right)
+{
+    return Left.GetFrom()->Equal(*Right.GetFrom()) && EMail::Equal(Left.GetTo(), Right.GetTo()) &&
+           Left.GetSubject() == Right.GetSubject() && Left.GetBody() == Right.GetBody() &&
+           EMail::Equal(Left.GetCc(), Right.GetCc()) && EMail::Equal(Left.GetBcc(), Right.GetBcc()) &&
+           EMail::Equal(Left.GetAttached(), Right.GetAttached()) &&
+           joinLines(Left.GetHeader()) == joinLines(Right.GetHeader()) &&
+           Left.GetMessageId() == Right.GetMessageId();
+}
+
+std::shared_ptr<IMailAddressPair> CreateMailAddressPair(const QString& Text)
+{
+    return std::make_shared<TMailAddressPair>(Text);
+}
+
+std::shared_ptr<IMailAddressPair> CreateMailAddressPair(const QString& Name, const QString& Address)
+{
+    return std::make_shared<TMailAddressPair>(Name, Address);
+}
+
+std::shared_ptr<IMailDataAttached> CreateMailDataAttached(const QString& Path, const QString& Name,
+                                                          const QString& ContentType)
+{
+    return std::make_shared<TMailDataAttached>(Path, Name, ContentType);
+}
+
+std::shared_ptr<IMailData> CreateMailData()
+{
+    return std::make_shared<TMailData>();
+}
+
+bool Equal(const TMailAddressPairDynArray& Left, const TMailAddressPairDynArray& Right)
+{
+    return equalArrays(Left, Right);
+}
+
+bool Equal(const TMailDataAttachedDynArray& Left, const TMailDataAttachedDynArray& Right)
+{
+    return equalArrays(Left, Right);
+}
+
+QString MailAddressPair::ToCommaText(const TMailAddressPairDynArray& Address)
+{
+    return MailData::ToText(Address);
+}
+
+QString MailAddressPair::ToCommaText(const TMailAddressPairDynArray& Address, const QString& Sep)
+{
+    if (Sep == QStringLiteral(","))
+        return ToCommaText(Address);
+    TStringDynArray texts;
+    for (const auto& pair : withoutNull(Address))
+        texts.push_back(pair->GetText());
+    return Utility::Common::TStringUtils::Join(texts, Sep);
+}
+
+TMailAddressPairDynArray MailAddressPairDynArray::Clone(const TMailAddressPairDynArray& Source)
+{
+    return cloneAll(Source);
+}
+
+TMailDataAttachedDynArray MailDataAttachedDynArray::Clone(const TMailDataAttachedDynArray& Source)
+{
+    return cloneAll(Source);
+}
+
+QString MailDataAttached::GetFileContentType(const QString& FileName)
+{
+    static const QHash<QString, QString> types = [] {
+        const std::pair<const char*, const char*> table[] = {
+            {".txt", "text/plain"},
+            {".csv", "text/csv"},
+            {".xml", "text/xml"},
+            {".htm", "text/html"},
+            {".html", "text/html"},
+            {".gif", "image/gif"},
+            {".jpg", "image/jpeg"},
+            {".jpeg", "image/jpeg"},
+            {".png", "image/png"},
+            {".tif", "image/tiff"},
+            {".tiff", "image/tiff"},
+            {".bmp", "image/x-bmp"},
+            {".ps", "application/postscript"},
+            {".eps", "application/postscript"},
+            {".epsf", "application/postscript"},
+            {".ai", "application/postscript"},
+            {".zip", "application/zip"},
+            {".lzh", "application/x-lzh"},
+            {".tar", "application/x-tar"},
+            {".gzip", "application/x-tar"},
+            {".cpt", "application/mac-compactpro"},
+            {".doc", "application/msword"},
+            {".xls", "application/vnd.ms-excel"},
+            {".ppt", "application/vnd.ms-powerpoint"},
+            {".rtf", "application/rtf"},
+            {".pdf", "application/pdf"},
+            {".css", "application/css"},
+            {".au", "audio/basic"},
+            {".rpm", "audio/x-pn-realaudio-plugin"},
+            {".swa", "application/x-director"},
+            {".mp3", "audio/mpeg"},
+            {".mp4", "audio/mp4"},
+            {".wav", "audio/x-wav"},
+            {".midi", "audio/midi"},
+            {".avi", "video/x-msvideo"},
+            {".mpeg", "video/mpeg"},
+            {".mpg", "video/mpeg"},
+            {".wmv", "video/x-ms-wmv"},
+            {".flash", "application/x-shockwave-flash"},
+            {".mmf", "application/x-smaf"},
+            {".smaf", "application/x-smaf"},
+            {".hdml", "text/x-hdml"},
+            {".3gpp2", "video/3gpp2"},
+            {".3g2", "video/3gpp2"},
+            {".amc", "video/3gpp2"},
+            {".kjx", "application/x-kjx"},
+            {".3gpp", "video/3gpp"},
+            {".3gp", "video/3gpp"},
+            {".amr", "video/3gpp"},
+            {".asf", "video/3gpp"},
+            {".jam", "application/x-jam"},
+            {".jar", "application/java-archive"},
+            {".jad", "text/vnd.sun.j2me.app-descriptor"},
+        };
+        QHash<QString, QString> hash;
+        for (const auto& [extension, type] : table)
+            hash.insert(QString::fromLatin1(extension), QString::fromLatin1(type));
+        return hash;
+    }();
+    const qsizetype dot = FileName.lastIndexOf(u'.');
+    QString extension = dot < 0 ? QString() : FileName.mid(dot);
+    for (QChar& c : extension) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return types.value(extension, QStringLiteral("application/octet-stream"));
+}
+
+TMailAddressPairDynArray MailData::ToMailAddressList(const QString& Text)
+{
+    TIdEMailAddressList list;
+    list.SetEMailAddresses(Text);
+    TMailAddressPairDynArray pairs;
+    for (const TIdEMailAddressItem& item : list)
+        pairs.push_back(CreateMailAddressPair(item.Name, item.Address));
+    return pairs;
+}
+
+QString MailData::ToText(const TMailAddressPairDynArray& AddressList)
+{
+    TIdEMailAddressList list;
+    fillList(list, withoutNull(AddressList));
+    return list.GetEMailAddresses();
+}
+
+int TMailAddressPairDynArrayComparer::Compare(const TMailAddressPairDynArray& Left,
+                                              const TMailAddressPairDynArray& Right) const
+{
+    return compareArrays(Left, Right, [](const IMailAddressPair& a, const IMailAddressPair& b) {
+        return compareFields({{a.GetName(), b.GetName()}, {a.GetAddress(), b.GetAddress()}});
+    });
+}
+
+int TMailDataAttachedDynArrayComparer::Compare(const TMailDataAttachedDynArray& Left,
+                                               const TMailDataAttachedDynArray& Right) const
+{
+    return compareArrays(Left, Right, [](const IMailDataAttached& a, const IMailDataAttached& b) {
+        return compareFields({{a.GetPath(), b.GetPath()},
+                              {a.GetName(), b.GetName()},
+                              {a.GetContentType(), b.GetContentType()}});
+    });
+}
+
+} // namespace EMail

@@ -1,0 +1,335 @@
+#include "EMailData.h"
+#include "EMail.h"
+#include "IdMessage.h"
+#include "IniFile.h"
+#include "StringUtilityMail.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace EMail;
+
+namespace {
+
+const QString Section = QStringLiteral("Mail");
+const QString NoSender = QStringLiteral("差出人のメールアドレスが設定されていません。");
+const QString NoRecipient = QStringLiteral("宛先のメールアドレスが設定されていません。");
+
+// A message with something in every field.
+std::shared_ptr<IMailData> fullMessage()
+{
+    auto mail = CreateMailData();
+    mail->SetFrom(CreateMailAddressPair(QStringLiteral("楽天 ショップ"), QStringLiteral("shop@example.jp")));
+    mail->AddRecipients(QStringLiteral("山田 太郎"), QStringLiteral("taro@example.jp"));
+    mail->AddRecipients(QStringLiteral("\"Yamada, Hanako\" <hanako@example.jp>"));
+    mail->AddCc(QString(), QStringLiteral("cc@example.jp"));
+    mail->AddBcc(QStringLiteral("Audit"), QStringLiteral("audit@example.jp"));
+    mail->AddAttached(CreateMailDataAttached(QStringLiteral("/tmp/注文書.pdf"), QStringLiteral("注文書.pdf"),
+                                             QStringLiteral("application/pdf")));
+    mail->AddAttached(CreateMailDataAttached(QStringLiteral("/tmp/a b.txt")));
+    mail->AddHeader(QStringLiteral("X-Mailer"), QStringLiteral("Ravelstone 1.0"));
+    mail->AddHeader(QStringLiteral("Reply-To"), QStringLiteral("info@example.jp"));
+    mail->SetSubject(QStringLiteral("ご注文, ありがとう \"ございます\""));
+    mail->SetBody(QStringLiteral("一行目\r\n\r\n  三行目, \"引用\"\r\n"));
+    mail->SetMessageId(QStringLiteral("<20150208070000000.0001.dGFybw==@example.jp>"));
+    return mail;
+}
+
+class EMailDataTest : public TempHomeTest
+{
+protected:
+    QString IniPath() const { return TempPath(QStringLiteral("mail.ini")); }
+
+    // Writes the section text as a settings file of its own and reads a message from it.
+    std::shared_ptr<IMailData> LoadSection(const QString& lines)
+    {
+        QFile file(IniPath());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Mail]\r\n" + lines).toUtf8().prepend("\xEF\xBB\xBF"));
+        file.close();
+        auto mail = CreateMailData();
+        mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+        return mail;
+    }
+};
+
+} // namespace
+
+TEST(MailData, EveryValidityMessageInItsCase)
+{
+    auto mail = CreateMailData();
+    EXPECT_FALSE(mail->Check());
+    EXPECT_EQ(mail->GetErrorMessage(), NoSender + u'\n' + NoRecipient);
+
+    mail->SetFrom(CreateMailAddressPair(QString(), QStringLiteral("shop@example.jp")));
+    EXPECT_FALSE(mail->Check());
+    EXPECT_EQ(mail->GetErrorMessage(), NoRecipient);
+
+    // To entries are counted, not inspected.
+    mail->AddRecipients(QString(), QString());
+    EXPECT_TRUE(mail->Check());
+    EXPECT_EQ(mail->GetErrorMessage(), QString());
+
+    mail->SetFrom(nullptr); // no sender object at all reads as an empty sender
+    EXPECT_FALSE(mail->Check());
+    EXPECT_EQ(mail->GetErrorMessage(), NoSender);
+}
+
+TEST_F(EMailDataTest, StoredInASettingsFileAndReadBackComparesEqual)
+{
+    const auto mail = fullMessage();
+    {
+        TMemIniFile ini(IniPath());
+        ini.WriteString(QStringLiteral("Other"), QStringLiteral("Keep"), QStringLiteral("1"));
+        mail->SaveToIni(ini, Section);
+        ini.UpdateFile();
+    }
+    const TMemIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Other"), QStringLiteral("Keep"), {}), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadSection(Section), QStringList({"FromName",
+                                                     "FromAddress",
+                                                     "ToCount",
+                                                     "ToName0",
+                                                     "ToAddress0",
+                                                     "ToName1",
+                                                     "ToAddress1",
+                                                     "CcCount",
+                                                     "CcName0",
+                                                     "CcAddress0",
+                                                     "BccCount",
+                                                     "BccName0",
+                                                     "BccAddress0",
+                                                     "AttachedCount",
+                                                     "AttachedPath0",
+                                                     "AttachedName0",
+                                                     "AttachedContentType0",
+                                                     "AttachedPath1",
+                                                     "AttachedName1",
+                                                     "AttachedContentType1",
+                                                     "Subject",
+                                                     "Body",
+                                                     "Header",
+                                                     "MessageID"}));
+    EXPECT_EQ(ini.ReadString(Section, QStringLiteral("Subject"), {}),
+              QStringLiteral("\"ご注文, ありがとう \"\"ございます\"\"\""));
+    EXPECT_EQ(ini.ReadString(Section, QStringLiteral("Body"), {}),
+              QStringLiteral("一行目,,\"  三行目, \"\"引用\"\"\""));
+    EXPECT_EQ(ini.ReadString(Section, QStringLiteral("Header"), {}),
+              QStringLiteral("\"X-Mailer=Ravelstone 1.0\",Reply-To=info@example.jp"));
+
+    auto back = CreateMailData();
+    back->LoadFromIni(ini, Section);
+    EXPECT_TRUE(back->Equal(*mail));
+    EXPECT_TRUE(TMailData::Equal(*mail, *back));
+    EXPECT_EQ(back->GetRecipientsText(), mail->GetRecipientsText());
+
+    // Saving a shorter message over it leaves the old entries' keys, but the counts rule.
+    auto shorter = mail->Clone();
+    shorter->SetTo({shorter->GetTo()[0]});
+    shorter->SetAttached({});
+    TMemIniFile again(IniPath());
+    shorter->SaveToIni(again, Section);
+    EXPECT_EQ(again.ReadString(Section, QStringLiteral("ToAddress1"), {}),
+              QStringLiteral("hanako@example.jp"));
+    back->LoadFromIni(again, Section);
+    EXPECT_TRUE(back->Equal(*shorter));
+    EXPECT_TRUE(back->NotEqual(*mail));
+}
+
+TEST_F(EMailDataTest, PartialAndDamagedSectionsGiveTheDefaults)
+{
+    // One To entry without a number when there is no count.
+    auto mail = LoadSection(QStringLiteral("ToName=Taro\r\nToAddress=taro@example.jp\r\n"));
+    ASSERT_EQ(mail->GetTo().size(), 1u);
+    EXPECT_EQ(mail->GetTo()[0]->GetText(), QStringLiteral("Taro <taro@example.jp>"));
+    EXPECT_EQ(mail->GetFrom()->GetAddress(), QString());
+    EXPECT_TRUE(mail->GetCc().empty());
+
+    mail = LoadSection(QString());
+    ASSERT_EQ(mail->GetTo().size(), 1u);
+    EXPECT_EQ(mail->GetTo()[0]->GetAddress(), QString());
+    EXPECT_EQ(mail->GetSubject(), QString());
+    EXPECT_EQ(mail->GetBody(), QString());
+
+    // Entries without an address or path are skipped; counts that are no numbers read as 0; a
+    // count far beyond the keys there does not walk through them all.
+    mail = LoadSection(
+        QStringLiteral("tocount=3\r\nToAddress0=a@x.jp\r\nToName1=No address\r\n"
+                       "ToAddress2=c@x.jp\r\nCcCount=two\r\nCcAddress0=cc@x.jp\r\n"
+                       "BccCount=2147483647\r\nBccAddress0=bcc@x.jp\r\n"
+                       "AttachedCount=2\r\nAttachedName0=lost.txt\r\nAttachedPath1=/tmp/b.txt\r\n"));
+    ASSERT_EQ(mail->GetTo().size(), 2u);
+    EXPECT_EQ(mail->GetTo()[1]->GetAddress(), QStringLiteral("c@x.jp"));
+    EXPECT_TRUE(mail->GetCc().empty());
+    ASSERT_EQ(mail->GetBcc().size(), 1u);
+    ASSERT_EQ(mail->GetAttached().size(), 1u);
+    EXPECT_EQ(mail->GetAttached()[0]->GetPath(), QStringLiteral("/tmp/b.txt"));
+    EXPECT_EQ(mail->GetAttached()[0]->GetName(), QString());
+
+    // The subject loses its trailing blanks and line breaks; the body ends with CR LF.
+    mail = LoadSection(QStringLiteral("Subject=\"件名  \",\"\"\r\nBody=a,b\r\n"));
+    EXPECT_EQ(mail->GetSubject(), QStringLiteral("件名"));
+    EXPECT_EQ(mail->GetBody(), QStringLiteral("a\r\nb\r\n"));
+}
+
+TEST_F(EMailDataTest, LoadedHeaderLinesAreSetByNameOverThoseThere)
+{
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Mail]\r\nHeader=\"x-mailer=New 2\",X-Priority=1,NoEquals\r\n");
+    file.close();
+    auto mail = CreateMailData();
+    mail->AddHeader(QStringLiteral("X-Mailer"), QStringLiteral("Old"));
+    mail->AddHeader(QStringLiteral("Organization"), QStringLiteral("Shop"));
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    EXPECT_EQ(mail->GetHeader(), QStringList({"x-mailer=New 2", "Organization=Shop", "X-Priority=1"}));
+
+    mail->AddHeader(QStringLiteral("ORGANIZATION"), QString());
+    EXPECT_EQ(mail->GetHeader(), QStringList({"x-mailer=New 2", "X-Priority=1"}));
+}
+
+TEST(MailData, CloneCopiesAndAddingShares)
+{
+    const auto mail = fullMessage();
+    const auto clone = mail->Clone();
+    EXPECT_TRUE(clone->Equal(*mail));
+    clone->GetTo()[0]->SetName(QStringLiteral("changed"));
+    clone->GetAttached()[0]->SetName(QStringLiteral("changed"));
+    EXPECT_EQ(mail->GetTo()[0]->GetName(), QStringLiteral("山田 太郎"));
+    EXPECT_TRUE(clone->NotEqual(*mail));
+
+    const auto attached = CreateMailDataAttached(QStringLiteral("/tmp/x.png"));
+    auto other = CreateMailData();
+    other->AddAttached(attached);
+    attached->SetContentType(MailDataAttached::GetFileContentType(attached->GetPath()));
+    EXPECT_EQ(other->GetAttached()[0]->GetContentType(), QStringLiteral("image/png"));
+
+    // Every field counts in the comparison, the last Check's message does not.
+    const auto checked = mail->Clone();
+    checked->SetRecipientsText(QString());
+    checked->Check();
+    checked->SetTo(mail->GetTo());
+    EXPECT_TRUE(checked->Equal(*mail));
+    checked->SetMessageId(QString());
+    EXPECT_FALSE(checked->Equal(*mail));
+}
+
+TEST(MailData, MediaTypesByExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"photo.JPG", "image/jpeg"},
+        {"README", "application/octet-stream"},
+        {"a.unknown", "application/octet-stream"},
+        {"ring.mmf", "application/x-smaf"},
+        {"ring.smaf", "application/x-smaf"},
+        {"page.Html", "text/html"},
+        {"dir.v2/file", "application/octet-stream"},
+        {"movie.3g2", "video/3gpp2"},
+        {"setup.exe", "application/octet-stream"},
+        {"archive.gzip", "application/x-tar"},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(MailDataAttached::GetFileContentType(QString::fromLatin1(name)), QString::fromLatin1(type))
+            << name;
+}
+
+TEST(MailData, AddressListTexts)
+{
+    auto mail = CreateMailData();
+    mail->SetRecipientsText(QStringLiteral("taro@example.jp, \"Yamada, Hanako\" <hanako@example.jp>"));
+    ASSERT_EQ(mail->GetTo().size(), 2u);
+    EXPECT_EQ(mail->GetTo()[1]->GetName(), QStringLiteral("Yamada, Hanako"));
+    EXPECT_EQ(MailAddressPair::ToCommaText(mail->GetTo(), QStringLiteral(";")),
+              QStringLiteral("taro@example.jp;\"Yamada, Hanako\" <hanako@example.jp>"));
+    EXPECT_EQ(MailAddressPair::ToCommaText(mail->GetTo(), QStringLiteral(",")),
+              QStringLiteral("taro@example.jp, \"Yamada, Hanako\" <hanako@example.jp>"));
+    EXPECT_EQ(MailAddressPair::ToCommaText({}), QString());
+    mail->SetCcText(QStringLiteral("a@x.jp"));
+    mail->SetBccText(QStringLiteral("b@x.jp (B)"));
+    EXPECT_EQ(mail->GetCcText(), QStringLiteral("a@x.jp"));
+    EXPECT_EQ(mail->GetBccText(), QStringLiteral("B <b@x.jp>"));
+}
+
+TEST(MailData, ComparersOrderByLengthThenFirstDifference)
+{
+    const TMailAddressPairDynArrayComparer pairs;
+    const auto z = CreateMailAddressPair(QStringLiteral("z"), QStringLiteral("z@x.jp"));
+    const auto a = CreateMailAddressPair(QStringLiteral("a"), QStringLiteral("a@x.jp"));
+    const auto a2 = CreateMailAddressPair(QStringLiteral("a"), QStringLiteral("b@x.jp"));
+    EXPECT_GT(pairs.Compare({a, a}, {z}), 0);
+    EXPECT_LT(pairs.Compare({z}, {a, a}), 0);
+    EXPECT_EQ(pairs.Compare({a, z}, {a->Clone(), z->Clone()}), 0);
+    EXPECT_LT(pairs.Compare({a, a}, {a, z}), 0);
+    EXPECT_LT(pairs.Compare({a}, {a2}), 0);
+    EXPECT_LT(pairs.Compare({CreateMailAddressPair(QStringLiteral("B"), {})}, {a}), 0); // by UTF-16 unit
+
+    const TMailDataAttachedDynArrayComparer files;
+    const auto f1 = CreateMailDataAttached(QStringLiteral("/a"), QStringLiteral("n"), QStringLiteral("t1"));
+    const auto f2 = CreateMailDataAttached(QStringLiteral("/a"), QStringLiteral("n"), QStringLiteral("t2"));
+    EXPECT_LT(files.Compare({f1}, {f2}), 0);
+    EXPECT_GT(files.Compare({f2}, {f1}), 0);
+    EXPECT_EQ(files.Compare({}, {}), 0);
+    EXPECT_TRUE(Equal(TMailDataAttachedDynArray{f1}, MailDataAttachedDynArray::Clone({f1})));
+    EXPECT_FALSE(Equal(TMailAddressPairDynArray{a}, TMailAddressPairDynArray{a2}));
+}
+
+TEST(MailData, SetMessageCopiesIntoTheMessageThatIsSent)
+{
+    const auto mail = fullMessage();
+    TIdMessage message;
+    message.Recipients.Add(QStringLiteral("old"), QStringLiteral("old@example.jp"));
+    message.Headers.append(QStringLiteral("Old=1"));
+    mail->SetMessage(message, false);
+    EXPECT_EQ(message.From,
+              TIdEMailAddressItem(QStringLiteral("楽天 ショップ"), QStringLiteral("shop@example.jp")));
+    ASSERT_EQ(message.Recipients.Count(), 2);
+    EXPECT_EQ(message.Recipients[1],
+              TIdEMailAddressItem(QStringLiteral("Yamada, Hanako"), QStringLiteral("hanako@example.jp")));
+    EXPECT_EQ(message.CCList.GetEMailAddresses(), QStringLiteral("cc@example.jp"));
+    EXPECT_EQ(message.BccList.GetEMailAddresses(), QStringLiteral("Audit <audit@example.jp>"));
+    EXPECT_TRUE(message.MessageParts.empty());
+    EXPECT_EQ(message.Subject, mail->GetSubject());
+    EXPECT_EQ(message.Body, QStringList({"一行目", "", "  三行目, \"引用\""}));
+    EXPECT_EQ(message.Headers, QStringList({"X-Mailer=Ravelstone 1.0", "Reply-To=info@example.jp"}));
+    EXPECT_EQ(message.ExtraHeaders, QStringList({"Message-Id=" + mail->GetMessageId()}));
+
+    mail->SetMessage(message, true);
+    mail->SetMessage(message, true);
+    ASSERT_EQ(message.MessageParts.size(), 4u);
+    EXPECT_EQ(message.MessageParts[0].StoredPathName, QStringLiteral("/tmp/注文書.pdf"));
+    EXPECT_EQ(message.MessageParts[1].FileName, QStringLiteral("a b.txt"));
+    EXPECT_EQ(message.MessageParts[3].FileName, QStringLiteral("a b.txt"));
+}
+
+TEST(MailData, MessagePreparedForItsCharset)
+{
+    TIdMessage message;
+    fullMessage()->SetMessage(message, true);
+    message.Body.append(QStringLiteral("波\uFF5E"));
+    message.MessageParts.push_back(TIdMessagePart::Text({QStringLiteral("\uFF5E")}));
+    message.CharSet = QStringLiteral("iso-2022-jp");
+    StringUtility::TMailUtils::EncodeIdMessage(message);
+
+    EXPECT_EQ(message.From.Name, TMailUtils::B64HeaderEncode(QStringLiteral("楽天 ショップ"), 50220));
+    EXPECT_TRUE(message.From.Name.startsWith(QStringLiteral("=?ISO-2022-JP?B?")));
+    EXPECT_EQ(message.Recipients[1].Name,
+              TMailUtils::B64HeaderEncode(QStringLiteral("Yamada, Hanako"), 50220));
+    EXPECT_EQ(message.BccList[0].Name, QStringLiteral("Audit")); // nothing to encode
+    EXPECT_EQ(message.Subject, TMailUtils::B64HeaderEncode(fullMessage()->GetSubject(), 50220));
+    EXPECT_EQ(message.MessageParts[0].FileName,
+              TMailUtils::B64HeaderEncode(QStringLiteral("注文書.pdf"), 50220));
+    EXPECT_EQ(message.MessageParts[0].StoredPathName, QStringLiteral("/tmp/注文書.pdf"));
+    EXPECT_EQ(message.Body.back(), QStringLiteral("波\u301C"));
+    EXPECT_EQ(message.MessageParts[2].CharSet, QStringLiteral("iso-2022-jp"));
+    EXPECT_EQ(message.MessageParts[2].Body, QStringList({QStringLiteral("\u301C")}));
+
+    // A charset without a code page is written as UTF-8, and the body keeps its characters.
+    TIdMessage unknown;
+    unknown.Subject = QStringLiteral("件名");
+    unknown.Body = {QStringLiteral("\uFF5E")};
+    unknown.CharSet = QStringLiteral("no-such-charset");
+    TMailUtils::EncodeIdMessage(unknown);
+    EXPECT_TRUE(unknown.Subject.startsWith(QStringLiteral("=?UTF-8?B?")));
+    EXPECT_EQ(unknown.Body, QStringList({QStringLiteral("\uFF5E")}));
+}

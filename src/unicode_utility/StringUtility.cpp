@@ -1,6 +1,7 @@
 #include "StringUtility.h"
 
 #include "Exceptions.h"
+#include "MbcsUtils.h"
 #include "ShellFileOperations.h"
 #include "UtilityWindows.h"
 
@@ -311,6 +312,447 @@ void TFileUtils::EmptyTrashFolders(const QStringList& Folders)
         clearFolder(folder + QStringLiteral("/info"));
         QFile::remove(folder + QStringLiteral("/directorysizes"));
     }
+}
+
+} // namespace StringUtility
+
+// ---- TUtility: text shaping, lines, splitting and joining ----
+
+namespace StringUtility {
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Length of the line break (CR LF or LF) at i; 0 when none begins there. A lone CR is none.
+qsizetype blankLineBreakAt(const QString& s, qsizetype i)
+{
+    if (s[i] == u'\n')
+        return 1;
+    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+        return 2;
+    return 0;
+}
+
+template <typename Str> qsizetype countOccurrences(const Str& str, const Str& sub)
+{
+    if (sub.isEmpty())
+        return 0;
+    qsizetype count = 0;
+    for (qsizetype at = str.indexOf(sub); at >= 0; at = str.indexOf(sub, at + sub.size()))
+        ++count;
+    return count;
+}
+
+TReturnCode returnCodeOf(qsizetype crlf, qsizetype allCr, qsizetype allLf)
+{
+    const qsizetype cr = allCr - crlf;
+    const qsizetype lf = allLf - crlf;
+    if (crlf <= lf && cr < lf)
+        return TReturnCode::IS_RETURN_LF;
+    if (crlf <= cr && lf < cr)
+        return TReturnCode::IS_RETURN_CR;
+    return TReturnCode::IS_RETURN_CRLF;
+}
+
+// The text and pieces of byte strings and strings handled alike.
+QByteArray& textOf(RawByteString& s)
+{
+    return s.Bytes;
+}
+const QByteArray& textOf(const RawByteString& s)
+{
+    return s.Bytes;
+}
+QString& textOf(QString& s)
+{
+    return s;
+}
+const QString& textOf(const QString& s)
+{
+    return s;
+}
+
+RawByteString pieceOf(const RawByteString& whole, QByteArray bytes)
+{
+    return RawByteString(std::move(bytes), whole.CodePage);
+}
+QString pieceOf(const QString&, QString text)
+{
+    return text;
+}
+
+template <typename Str> std::vector<Str> splitOne(const Str& text, const Str& sep, bool ret)
+{
+    std::vector<Str> pieces;
+    const auto& t = textOf(text);
+    const auto& s = textOf(sep);
+    qsizetype start = 0;
+    if (!s.isEmpty()) {
+        for (qsizetype at = t.indexOf(s); at >= 0; at = t.indexOf(s, start)) {
+            auto piece = t.mid(start, at - start);
+            if (ret)
+                piece += s;
+            pieces.push_back(pieceOf(text, std::move(piece)));
+            start = at + s.size();
+        }
+    }
+    pieces.push_back(pieceOf(text, t.mid(start)));
+    return pieces;
+}
+
+template <typename Str>
+qsizetype nearestOf(const Str& text, const std::vector<Str>& seps, qsizetype from, Str& found)
+{
+    qsizetype best = -1;
+    for (const Str& sep : seps) {
+        if (textOf(sep).isEmpty())
+            continue;
+        const qsizetype at = textOf(text).indexOf(textOf(sep), from);
+        if (at >= 0 && (best < 0 || at < best)) {
+            best = at;
+            found = sep;
+        }
+    }
+    return best;
+}
+
+template <typename Str> std::vector<Str> splitMany(const Str& text, const std::vector<Str>& seps, bool ret)
+{
+    if (seps.size() == 1)
+        return splitOne(text, seps.front(), ret);
+    std::vector<Str> pieces;
+    const auto& t = textOf(text);
+    qsizetype start = 0;
+    Str found;
+    for (qsizetype at = nearestOf(text, seps, 0, found); at >= 0; at = nearestOf(text, seps, start, found)) {
+        auto piece = t.mid(start, at - start);
+        if (ret)
+            piece += textOf(found);
+        pieces.push_back(pieceOf(text, std::move(piece)));
+        start = at + textOf(found).size();
+    }
+    if (start < t.size())
+        pieces.push_back(pieceOf(text, t.mid(start)));
+    return pieces;
+}
+
+// The cells a character takes: 2 for full-width and wide ones, 1 for all others.
+qint32 cellsOf(quint32 c)
+{
+    return MbcsIsFullWidth(c) ? 2 : 1;
+}
+
+} // namespace
+
+QString TUtility::Capitalize(const QString& AStr)
+{
+    QString result = AStr;
+    for (QChar& c : result) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    if (!result.isEmpty() && result[0] >= u'a' && result[0] <= u'z')
+        result[0] = QChar(result[0].unicode() - (u'a' - u'A'));
+    return result;
+}
+
+QString TUtility::TrimMultiLine(const QString& S)
+{
+    if (S.isEmpty())
+        return S;
+    QString result;
+    result.reserve(S.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= S.size(); ++i) {
+        if (i < S.size() && !isLineBreak(S[i]))
+            continue;
+        result += Utility::Common::TStringUtils::Trim(S.mid(start, i - start));
+        if (i < S.size())
+            result += S[i];
+        start = i + 1;
+    }
+    return result;
+}
+
+QString TUtility::DeleteLastReturn(const QString& S)
+{
+    qsizetype n = S.size();
+    while (n > 0 && isLineBreak(S[n - 1]))
+        --n;
+    return S.left(n);
+}
+
+QString TUtility::DeleteBlankLine(const QString& S)
+{
+    if (S.isEmpty())
+        return S;
+    QString result;
+    result.reserve(S.size());
+    for (qsizetype i = 0; i < S.size();) {
+        const qsizetype first = blankLineBreakAt(S, i);
+        if (first == 0) {
+            result += S[i++];
+            continue;
+        }
+        result += S.mid(i, first);
+        i += first;
+        while (i < S.size()) {
+            const qsizetype next = blankLineBreakAt(S, i);
+            if (next == 0)
+                break;
+            i += next;
+        }
+    }
+    return result;
+}
+
+QString TUtility::GetRangeText(const QString& S, const QString& FromStr, const QString& ToStr)
+{
+    QString result = S;
+    if (result.isEmpty())
+        return result;
+    if (!FromStr.isEmpty()) {
+        const qsizetype from = result.indexOf(FromStr);
+        if (from >= 0)
+            result = result.mid(from + FromStr.size());
+    }
+    if (!ToStr.isEmpty()) {
+        const qsizetype to = result.indexOf(ToStr);
+        if (to >= 0)
+            result = result.left(to);
+    }
+    return result;
+}
+
+QString TUtility::ToCommaText(const QString& S)
+{
+    // What replacing ([-+]?\d+)(\d\d\d) by $1,$2 until nothing changes does: every run of ASCII
+    // digits is grouped by threes from its right end.
+    QString result;
+    result.reserve(S.size() + S.size() / 3);
+    auto isDigit = [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    };
+    for (qsizetype i = 0; i < S.size();) {
+        if (!isDigit(S[i])) {
+            result += S[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < S.size() && isDigit(S[end]))
+            ++end;
+        for (qsizetype k = i; k < end; ++k) {
+            if (k > i && (end - k) % 3 == 0)
+                result += u',';
+            result += S[k];
+        }
+        i = end;
+    }
+    return result;
+}
+
+QString TUtility::Crlf2Br(const QString& S)
+{
+    QString result = S;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("<br />"));
+    result.replace(QChar(u'\r'), QStringLiteral("<br />"));
+    result.replace(QChar(u'\n'), QStringLiteral("<br />"));
+    return result;
+}
+
+QString TUtility::SetByteLength(const QString& S, qint32 Count)
+{
+    qint64 width = 0;
+    for (qsizetype i = 0; i < S.size();) {
+        const char16_t c = S[i].unicode();
+        qsizetype units = 1;
+        quint32 point = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < S.size() && S[i + 1].isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(c, S[i + 1].unicode());
+            units = 2;
+        }
+        width += cellsOf(point);
+        if (width > Count)
+            return S.left(i);
+        i += units;
+    }
+    return S;
+}
+
+QString TUtility::RemoveHtmlTag(const QString& Text)
+{
+    QString result;
+    result.reserve(Text.size());
+    qsizetype from = 0;
+    while (from < Text.size()) {
+        const qsizetype open = Text.indexOf(u'<', from);
+        const qsizetype close = open < 0 ? -1 : Text.indexOf(u'>', open);
+        if (close < 0)
+            break;
+        result += QStringView(Text).mid(from, open - from);
+        from = close + 1;
+    }
+    result += QStringView(Text).mid(from);
+    return result;
+}
+
+QString TUtility::DeleteReturn(const QString& Text)
+{
+    QString result = Text;
+    result.remove(QChar(u'\r'));
+    result.remove(QChar(u'\n'));
+    return result;
+}
+
+qint32 TUtility::CountString(const QString& Str, const QString& SubStr)
+{
+    return qint32(countOccurrences(Str, SubStr));
+}
+
+qint32 TUtility::CountString(const RawByteString& Str, const RawByteString& SubStr)
+{
+    return qint32(countOccurrences(Str.Bytes, SubStr.Bytes));
+}
+
+QString TUtility::WordRap(const QString& S, qint32 LineLength, const QString& LineFeed)
+{
+    return WordRapSingleLine(S, LineLength, LineFeed);
+}
+
+QString TUtility::WordRapSingleLine(const QString& S, qint32 LineLength, const QString& LineFeed)
+{
+    if (S.isEmpty() || LineLength == 0)
+        return S;
+    QString result;
+    result.reserve(S.size() + S.size() / 8);
+    qint64 width = 0;
+    for (QChar c : S) {
+        switch (MbcsEastAsianWidth(c.unicode())) {
+        case TEastAsianWidth::eawNeutral:
+            if (isLineBreak(c)) {
+                width = 0;
+            } else if (width == LineLength) {
+                result += LineFeed;
+                width = 0;
+            }
+            break;
+        case TEastAsianWidth::eawHalfwidth:
+        case TEastAsianWidth::eawNarrow:
+            if (width == LineLength) {
+                result += LineFeed;
+                width = 0;
+            }
+            width += 1;
+            break;
+        default:
+            if (width + 2 > LineLength) {
+                result += LineFeed;
+                width = 0;
+            }
+            width += 2;
+            break;
+        }
+        result += c;
+    }
+    return result;
+}
+
+TReturnCode TUtility::CheckReturn(const QString& S)
+{
+    return returnCodeOf(countOccurrences(S, QStringLiteral("\r\n")), S.count(u'\r'), S.count(u'\n'));
+}
+
+TReturnCode TUtility::CheckReturn(const RawByteString& S)
+{
+    return returnCodeOf(countOccurrences(S.Bytes, QByteArray("\r\n")), S.Bytes.count('\r'),
+                        S.Bytes.count('\n'));
+}
+
+QString TUtility::DequotedStr(const QString& S, QChar AQuote)
+{
+    qsizetype first = 0;
+    qsizetype last = S.size();
+    while (first < last && S[first] == AQuote)
+        ++first;
+    while (last > first && S[last - 1] == AQuote)
+        --last;
+    return S.mid(first, last - first);
+}
+
+RawByteString TUtility::Join(const TRawByteStringDynArray& Strings, const RawByteString& Sep)
+{
+    if (Strings.empty())
+        return RawByteString();
+    RawByteString result = Strings.front();
+    for (std::size_t i = 1; i < Strings.size(); ++i)
+        result.Bytes += Sep.Bytes + Strings[i].Bytes;
+    return result;
+}
+
+QString TUtility::Join(QStringListIterator& Enumerator, const QString& Sep)
+{
+    QString result;
+    for (bool first = true; Enumerator.hasNext(); first = false) {
+        if (!first)
+            result += Sep;
+        result += Enumerator.next();
+    }
+    return result;
+}
+
+RawByteString TUtility::Join(IRawByteStringsEnumerator& Enumerator, const RawByteString& Sep)
+{
+    TRawByteStringDynArray items;
+    while (Enumerator.MoveNext())
+        items.push_back(Enumerator.GetCurrent());
+    return Join(items, Sep);
+}
+
+TStringDynArray TUtility::Split(const QString& Text, const QString& Sep, bool Ret)
+{
+    return splitOne(Text, Sep, Ret);
+}
+
+TRawByteStringDynArray TUtility::Split(const RawByteString& Text, const RawByteString& Sep, bool Ret)
+{
+    return splitOne(Text, Sep, Ret);
+}
+
+TStringDynArray TUtility::Split(const QString& Text, const TStringDynArray& Sep, bool Ret)
+{
+    return splitMany(Text, Sep, Ret);
+}
+
+TRawByteStringDynArray TUtility::Split(const RawByteString& Text, const TRawByteStringDynArray& Sep, bool Ret)
+{
+    return splitMany(Text, Sep, Ret);
+}
+
+TStringDynArray TUtility::SplitLine(const QString& Text)
+{
+    return Split(Text, TStringDynArray{QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n")},
+                 false);
+}
+
+TRawByteStringDynArray TUtility::SplitLine(const RawByteString& Text)
+{
+    const quint16 tag = Text.CodePage;
+    return Split(Text, TRawByteStringDynArray{{"\r\n", tag}, {"\r", tag}, {"\n", tag}}, false);
+}
+
+qint32 TUtility::MultiStrPos(const QString& Text, const TStringDynArray& Sep, qint32 Offset, QString& Found)
+{
+    return qint32(nearestOf(Text, Sep, std::max(Offset, 1) - 1, Found) + 1);
+}
+
+qint32 TUtility::MultiStrPos(const RawByteString& Text, const TRawByteStringDynArray& Sep, qint32 Offset,
+                             RawByteString& Found)
+{
+    return qint32(nearestOf(Text, Sep, std::max(Offset, 1) - 1, Found) + 1);
 }
 
 } // namespace StringUtility

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -470,8 +471,8 @@ public:
         if (Role != Qt::EditRole || !ItemAt(Index))
             return false;
         // After the editor has closed: the rename may show a message box.
-        QTimer::singleShot(0, FDialog, [dialog = FDialog, row = Index.row(), name = Value.toString()] {
-            dialog->Rename(row, name);
+        QTimer::singleShot(0, FDialog, [dialog = FDialog, item = ItemAt(Index), name = Value.toString()] {
+            dialog->Rename(item, name);
         });
         return false;
     }
@@ -533,11 +534,16 @@ private:
     TplCustomFileDialog* FDialog;
 };
 
-// The in-place editor shows no context menu.
-class TRenameDelegate : public QStyledItemDelegate
+// Rows are drawn by the owner's handler when it wants to; the in-place editor shows no context
+// menu.
+class TplCustomFileDialog::TDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TDelegate(TplCustomFileDialog* Dialog, TplFileDialogListView* View)
+        : QStyledItemDelegate(View), FDialog(Dialog), FView(View)
+    {
+    }
+
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
                           const QModelIndex& Index) const override
     {
@@ -546,6 +552,20 @@ public:
             editor->setContextMenuPolicy(Qt::NoContextMenu);
         return editor;
     }
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        bool defaultDraw = true;
+        if (FDialog->OnAdvancedCustomDrawItem && FDialog->ItemList())
+            FDialog->OnAdvancedCustomDrawItem(FView, Index.row(), Painter, Option, defaultDraw,
+                                              FDialog->ItemList());
+        if (defaultDraw)
+            QStyledItemDelegate::paint(Painter, Option, Index);
+    }
+
+private:
+    TplCustomFileDialog* FDialog;
+    TplFileDialogListView* FView;
 };
 
 // -- TplFileDialogListView
@@ -698,7 +718,7 @@ void TplCustomFileDialog::Build()
     FListView = new TplFileDialogListView(this, FDialogForm);
     FListView->setObjectName(u"FileListView"_s);
     FListView->setModel(FModel);
-    FListView->setItemDelegate(new TRenameDelegate(FListView));
+    FListView->setItemDelegate(new TDelegate(this, FListView));
     FListView->horizontalHeader()->hide();
     FListView->horizontalHeader()->setStretchLastSection(true);
     FListView->verticalHeader()->hide();
@@ -1062,12 +1082,13 @@ void TplCustomFileDialog::StartRename()
         FListView->EditRow(row);
 }
 
-void TplCustomFileDialog::Rename(int Row, const QString& NewName)
+void TplCustomFileDialog::Rename(TplFileDialogDataListItem* Item, const QString& NewName)
 {
-    TplFileDialogDataListItem* item = FItems ? FItems->Get(Row) : nullptr;
-    if (!item)
+    // The list may have been read again since the edit ended.
+    const int row = FItems ? int(FItems->IndexOf(Item)) : -1;
+    if (row < 0)
         return;
-    const QString oldPath = item->FFileFullPath;
+    const QString oldPath = Item->FFileFullPath;
     const QString newPath =
         WithTrailingDelimiter(Directory) + NewName + ExtensionOf(QFileInfo(oldPath).fileName());
     bool action = true;
@@ -1079,20 +1100,21 @@ void TplCustomFileDialog::Rename(int Row, const QString& NewName)
         Inform(u"同名のファイルが既に存在します．"_s);
         return;
     }
-    // A name is one name: "/" would move the file elsewhere, an empty one would hide it.
+    // A name is one name: "/" would move the file elsewhere, an empty one would hide it. A file
+    // that appeared meanwhile under the new name is never replaced.
     const bool valid = !NewName.isEmpty() && !NewName.contains(u'/') && !NewName.contains(QChar(0));
-    const bool renamed = valid && ::rename(QFile::encodeName(oldPath).constData(),
-                                           QFile::encodeName(newPath).constData()) == 0;
+    const bool renamed = valid && ::renameat2(AT_FDCWD, QFile::encodeName(oldPath).constData(), AT_FDCWD,
+                                              QFile::encodeName(newPath).constData(), RENAME_NOREPLACE) == 0;
     if (renamed) {
-        item->FFileFullPath = newPath;
-        item->FFileName = NewName;
-        FModel->RowChanged(Row);
+        Item->FFileFullPath = newPath;
+        Item->FFileName = NewName;
+        FModel->RowChanged(row);
     }
     if (OnAfterRename)
         OnAfterRename(this, oldPath, newPath, renamed);
     else if (!renamed)
         Inform(u"名前の変更に失敗しました．不正な文字があるか.変更の権限がない可能性があります．"_s);
-    SelectRow(Row);
+    SelectRow(row);
 }
 
 void TplCustomFileDialog::DeleteSelected()

@@ -22,6 +22,8 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QToolButton;
+class QPainter;
+class QStyleOptionViewItem;
 
 // Special folders, numbered as the Windows shell numbers them. Those with no place on this system
 // (control panel, printers, network and the like) cannot be opened.
@@ -251,6 +253,7 @@ class TplCustomFileDialog : public QObject
 public:
     class TModel;
     class TForm;
+    class TDelegate;
 
     using TplFileDialogEvent = std::function<void(TplCustomFileDialog* Sender)>;
     using TplFileDialogActionEvent =
@@ -268,6 +271,10 @@ public:
     using TplFileDialogListedEvent =
         std::function<void(TplCustomFileDialog* Sender, const QString& Directory, int Count,
                            TplFileDialogDataList* ItemList, QString& Text)>;
+    // Called before a row is drawn; DefaultDraw (true) false leaves the row to the handler.
+    using TplFileDialogDrawEvent = std::function<void(TplFileDialogListView* Sender, int Row,
+                                                      QPainter* Painter, const QStyleOptionViewItem& Option,
+                                                      bool& DefaultDraw, TplFileDialogDataList* ItemList)>;
 
     static constexpr int ListViewItemHeight = 19;
     static constexpr int Margin = 4;
@@ -310,6 +317,7 @@ public:
     TplFileDialogFindEvent OnFindBtnClick;
     TplFileDialogFolderEvent OnFolderBtnClick;
     TplFileDialogListedEvent OnFileListed;
+    TplFileDialogDrawEvent OnAdvancedCustomDrawItem;
 
     // The window, built on first use.
     QDialog* DialogForm();
@@ -349,7 +357,7 @@ private:
     void FindButtonClick();
     void FolderButtonClick();
     void StartRename();
-    void Rename(int Row, const QString& NewName);
+    void Rename(TplFileDialogDataListItem* Item, const QString& NewName);
     void DeleteSelected();
     void ShowMenu(const QPoint& Position);
     void Inform(const QString& Text);

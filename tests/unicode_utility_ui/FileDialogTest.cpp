@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -172,6 +174,35 @@ TEST_F(FileDialogTest, EnterOnASelectedRowOpensIt)
     EXPECT_EQ(dialog.FilePath(), FFolder + u"/日本語 ファイル.txt"_s);
     EXPECT_EQ(dialog.FileName(), u"日本語 ファイル"_s);
     EXPECT_EQ(listedFolder, FFolder + u'/');
+}
+
+TEST_F(FileDialogTest, DoubleClickOnARowOpensItAndTheOwnerMayDrawRows)
+{
+    TplOpenDialog dialog(nullptr);
+    dialog.Directory = FFolder;
+    dialog.FileExt = u".txt"_s;
+    QSet<QString> drawn;
+    dialog.OnAdvancedCustomDrawItem = [&drawn](TplFileDialogListView*, int row, QPainter* painter,
+                                               const QStyleOptionViewItem& option, bool& defaultDraw,
+                                               TplFileDialogDataList* items) {
+        drawn.insert(items->Get(row)->FFileName);
+        if (items->Get(row)->FFileName != u"B")
+            return;
+        painter->fillRect(option.rect, Qt::red);
+        defaultDraw = false;
+    };
+    WhenModal<QDialog>([](QDialog* form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 10000));
+        const QRect rect =
+            List(form)->visualRect(List(form)->model()->index(int(Names(form).indexOf(u"B"_s)), 0));
+        const QImage image = List(form)->viewport()->grab().toImage();
+        EXPECT_EQ(QColor(image.pixel(rect.center())), QColor(Qt::red));
+        QTest::mouseClick(List(form)->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(List(form)->viewport(), Qt::LeftButton, {}, rect.center());
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FilePath(), FFolder + u"/B.TXT"_s);
+    EXPECT_EQ(drawn, (QSet<QString>{u"a"_s, u"abc report"_s, u"B"_s, u"日本語 ファイル"_s}));
 }
 
 TEST_F(FileDialogTest, FilterButtonKeepsNamesHoldingTheTextInAnyAsciiCase)

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSortFilterProxyModel>
@@ -528,6 +529,12 @@ protected:
         QDialog::showEvent(Event);
         if (!Event->spontaneous())
             FDialog->WindowShown();
+    }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QDialog::resizeEvent(Event);
+        // The shortened path follows the new width.
+        FDialog->ShowDirectoryLine(FDialog->FDirectoryText);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "Exceptions.h"
+#include "TransferLimits.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -15,6 +16,12 @@ namespace {
 
 std::atomic<bool> QuitAsked{false};
 
+// Network transfers block the thread that runs them; they ask the flag themselves.
+void StopTransfersOnQuit()
+{
+    Net::SetProcessAbortCheck(&TApplication::QuitRequested);
+}
+
 // The flag lasts until the event loop has ended; a later loop in the same process starts without it.
 void ClearQuitWhenLoopEnds(QCoreApplication* App)
 {
@@ -28,6 +35,7 @@ void ClearQuitWhenLoopEnds(QCoreApplication* App)
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    StopTransfersOnQuit();
     ClearQuitWhenLoopEnds(this);
 }
 
@@ -41,6 +49,7 @@ bool TApplication::event(QEvent* Event)
 void TApplication::RequestQuit()
 {
     QuitAsked = true;
+    StopTransfersOnQuit();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;

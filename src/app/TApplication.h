@@ -18,7 +18,8 @@ public:
 
     // Asks the application to quit; safe from any thread (the termination signals arrive in one of
     // their own). The flag is raised at once, so that work pumping the event queue stops at its
-    // next poll; the quit itself follows through the queue. Qt offers no query of its own for this.
+    // next poll, and so does every network transfer (they ask the flag while they block); the quit
+    // itself follows through the queue. Qt offers no query of its own for this.
     static void RequestQuit();
     // A quit was asked for, by RequestQuit or by any QCoreApplication::quit that reaches this
     // application object, and the application's event loop has not ended since.

@@ -117,6 +117,7 @@ void TFormConfigGeneral::JvFooterBtn2Click()
         return;
     }
     try {
+        const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
         SaveDbConfig(DataModule1->FDConnection1, TDBConfig(EditCaptureDir->text(), EditHtmlDir->text()));
     } catch (const Exception& e) {
         ShowWarning(this, e.Message());

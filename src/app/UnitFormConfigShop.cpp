@@ -8,6 +8,7 @@
 #include "THtmlMaker.h"
 #include "TShop.h"
 #include "UnitDataModule.h"
+#include "UtilityVclUtils.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -243,6 +244,7 @@ void TFormConfigShop::BitBtnOkClick()
 {
     setResult(0);
     try {
+        const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
         SaveShop(DataModule1->FDConnection1, FShopId, EditShopUrl->text(), EditFtpPassword->text(),
                  IntOrDefault(EditOutputRank->text(), 5), IntOrDefault(EditOutputSize->text(), 20),
                  EditHtmlHeadFile->FileName(), MemoText(MemoHtmlHead), MemoText(MemoHtmlItem),

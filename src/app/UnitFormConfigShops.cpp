@@ -5,6 +5,7 @@
 #include "MessageDlg.h"
 #include "UnitDataModule.h"
 #include "UnitFormConfigShop.h"
+#include "UtilityVclUtils.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -180,6 +181,7 @@ void TFormConfigShops::ActionDeleteExecute()
     if (!ConfirmYes(this, u"選択されている店舗情報を削除します。\nよろしいですか？"_s))
         return;
     try {
+        const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
         DeleteShop(DataModule1->FDConnection1, FShops[static_cast<size_t>(index)].ID);
         LoadShops();
     } catch (const Exception& e) {

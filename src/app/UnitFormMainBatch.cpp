@@ -277,6 +277,13 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
     const auto stopped = [this, &database] {
         return StopRequested() || DataModule1->GetDatabaseName() != database;
     };
+    // The download holds the thread: the window's messages go on through its polls, so that a
+    // stop reaches it.
+    Net::TransferLimits limits = FeedLimits;
+    limits.Cancelled = [&stopped] {
+        PumpMessages();
+        return stopped();
+    };
 
     for (const TRss& page : Pages) {
         try {
@@ -285,7 +292,7 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
             PumpMessages();
             if (stopped())
                 return false;
-            const QString text = DownloadText(page.RssUrl, FeedLimits);
+            const QString text = DownloadText(page.RssUrl, limits);
             // Before reading: a feed that cannot be read waits for its next due time.
             StampUpdatedAt(page);
             TRakuenRankingRss feed = ParseRankingRss(text);
@@ -325,7 +332,8 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
             StatusBar1->showMessage(message);
         }
     }
-    return true;
+    // A stop during the last page ends the chain as well.
+    return !stopped();
 }
 
 void TFormMain::StampUpdatedAt(TRss Page)
@@ -388,7 +396,7 @@ bool TFormMain::UploadHtmlFilesCore()
     for (const TShop& shop : shops) {
         ProgressBarRss->setValue(ProgressBarRss->value() + 1);
         PumpMessages();
-        if (FCancel)
+        if (StopRequested())
             return false;
         if (shop.FtpPassword.isEmpty())
             continue;
@@ -403,10 +411,14 @@ bool TFormMain::UploadHtmlFilesCore()
         IdFTP1.Password = shop.FtpPassword;
         IdFTP1.Port = FtpPort;
         IdFTP1.Passive = true;
+        IdFTP1.Limits.Cancelled = [this] {
+            PumpMessages();
+            return StopRequested();
+        };
         try {
             IdFTP1.Connect();
             PumpMessages();
-            if (FCancel) {
+            if (StopRequested()) {
                 IdFTP1.Disconnect();
                 return false;
             }

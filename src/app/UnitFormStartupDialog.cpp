@@ -7,6 +7,7 @@
 #include "TRss.h"
 #include "UnitDataModule.h"
 #include "UnitFormConfigShop.h"
+#include "UtilityVclUtils.h"
 #include "UtilityWindows.h"
 
 #include <QCoreApplication>
@@ -247,6 +248,7 @@ bool TFormStartupDialog::CreateNewDatabase()
 
     // A file that did not get its schema, version and seed is useless: it goes again.
     try {
+        const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
         CreateRankingDatabase(Connection(), path, -1);
         UpgradeDatabase(Connection(), GetDatabaseVersion(Connection()), CurrentDatabaseVersion);
         InitializeNewDatabase(Connection(), CurrentDatabaseVersion);
@@ -269,6 +271,7 @@ bool TFormStartupDialog::OpenExistingDatabase()
         EditDatabaseOpen->setFocus();
         return false;
     }
+    const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
     OpenRankingDatabase(Connection(), path);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "TRss.h"
 #include "UnitDataModule.h"
 #include "UnitFormTimerSchedule.h"
+#include "UtilityVclUtils.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -245,6 +246,7 @@ void TFormUrl::BtnOkClick()
     try {
         StatusBar1->showMessage(u"ランキングページの情報を登録します。"_s);
         QCoreApplication::processEvents();
+        const auto cursor = Utility::VclUtils::CreateCursorHourGlass(Qt::WaitCursor);
         FPageId = SaveRssFields(Connection(), FPageId, EditName->text(), EditUrl->text(), EditRssUrl->text(),
                                 FSchedule);
     } catch (const Exception& e) {

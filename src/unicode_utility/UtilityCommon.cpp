@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "MbcsUtils.h"
+#include "ShellFileOperations.h"
 #include "UtfCodec.h"
 
 #include <QBuffer>
@@ -549,6 +550,23 @@ void TFileUtils::RemoveFile(const TStringDynArray& FileNames)
         if (::unlink(QFile::encodeName(fileName).constData()) != 0)
             throwInOutError(fileName, errno);
     }
+}
+
+// Deleting through the shell.
+
+bool TFileUtils::RemoveFile(const TStringDynArray& FileNames, bool GoTrashBox)
+{
+    return ShellFileOperations::Remove(FileNames, GoTrashBox);
+}
+
+bool TFileUtils::RemoveFile(const QStringList& FileNames, bool GoTrashBox)
+{
+    return RemoveFile(TStringDynArray(FileNames.cbegin(), FileNames.cend()), GoTrashBox);
+}
+
+bool TFileUtils::RemoveFile(const QString& FileName, bool GoTrashBox)
+{
+    return RemoveFile(TStringDynArray{FileName}, GoTrashBox);
 }
 
 } // namespace Utility::Common

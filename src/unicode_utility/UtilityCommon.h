@@ -108,6 +108,12 @@ struct TFileUtils
     static void SaveToFile(const QString& FileName, const QString& Text, quint16 CodePage);
     // Deletes in order; the first failure throws EInOutError, a missing file included.
     static void RemoveFile(const TStringDynArray& FileNames);
+
+    // Deleting through the shell: files and folders with their content, into the trash when
+    // GoTrashBox, else for good; names that do not exist are skipped. True when all are gone.
+    static bool RemoveFile(const TStringDynArray& FileNames, bool GoTrashBox);
+    static bool RemoveFile(const QStringList& FileNames, bool GoTrashBox);
+    static bool RemoveFile(const QString& FileName, bool GoTrashBox);
 };
 
 } // namespace Utility::Common

@@ -3,12 +3,27 @@
 // folder, both given by path or by special folder. The owner hears when it shows and whenever the
 // selection changes, and may then set the status line and enable or disable OK. The browser opens
 // centred on the screen the first time and afterwards where the user left it.
+#include <QDialog>
 #include <QFlags>
+#include <QFont>
+#include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTableView>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QToolButton;
+class QPainter;
+class QStyleOptionViewItem;
 
 // Special folders, numbered as the Windows shell numbers them. Those with no place on this system
 // (control panel, printers, network and the like) cannot be opened.
@@ -164,4 +179,229 @@ private:
     int FFormHeight = FormHeightDefault;
     TDialog* FDialog = nullptr; // the dialog during Execute
     bool FFailed = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The library's own file open and save dialogs: a modal window listing the files of one folder
+// (names without extension, with the desktop's file icons), with an optional path line above the
+// list, a filter by part of the name, a folder button that switches folders through the folder
+// browser (the list follows the browser's selection live), rename in place, delete, and, in the
+// save dialog, a file-name line and a question before an existing file is chosen.
+
+// One listed file.
+struct TplFileDialogDataListItem
+{
+    static constexpr quint32 ReadOnlyAttribute = 0x01;
+    static constexpr quint32 NormalAttribute = 0x80;
+
+    QString FFileFullPath;                 // folder, "/", name with extension
+    QString FFileName;                     // name without extension, as the list shows it
+    qint32 FIconIndex = -1;                // in the dialog's icon list; -1 until fetched
+    quint32 FFileAttrib = NormalAttribute; // ReadOnlyAttribute when the owner may not write it
+};
+
+// The listed files in display order; it owns them.
+class TplFileDialogDataList
+{
+public:
+    using Item = TplFileDialogDataListItem;
+
+    qsizetype Count() const { return qsizetype(FItems.size()); }
+    Item* Get(qsizetype Index) const;
+    void Put(qsizetype Index, std::unique_ptr<Item> Value);
+    qsizetype Add(std::unique_ptr<Item> Value);
+    qsizetype IndexOf(const Item* Value) const; // -1 when missing
+    qsizetype Remove(const Item* Value);        // the former index, -1 when missing
+    void Delete(qsizetype Index);
+    void Clear() { FItems.clear(); }
+    // By name without extension, ignoring ASCII case.
+    void Sort();
+
+private:
+    std::vector<std::unique_ptr<Item>> FItems;
+};
+
+class TplCustomFileDialog;
+
+// The dialog's list: one column, Enter, Escape, F2, F3 and Delete are its own keys.
+class TplFileDialogListView : public QTableView
+{
+public:
+    explicit TplFileDialogListView(TplCustomFileDialog* Dialog, QWidget* Parent);
+    // Opens the in-place edit of the row; false when it cannot be edited.
+    bool EditRow(int Row);
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    void CancelEdit();
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+
+private:
+    TplCustomFileDialog* FDialog;
+};
+
+enum TplDialogOption : quint8 {
+    doFindBtn = 0x01,   // show the filter button
+    doFolderBtn = 0x02, // show the folder button
+};
+Q_DECLARE_FLAGS(TplDialogOptions, TplDialogOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TplDialogOptions)
+
+class TplCustomFileDialog : public QObject
+{
+public:
+    class TModel;
+    class TForm;
+    class TDelegate;
+
+    using TplFileDialogEvent = std::function<void(TplCustomFileDialog* Sender)>;
+    using TplFileDialogActionEvent =
+        std::function<void(TplCustomFileDialog* Sender, const QString& FilePath, bool& Action)>;
+    using TplFileDialogRenameEvent = std::function<void(
+        TplCustomFileDialog* Sender, const QString& OldFilePath, const QString& NewFilePath, bool& Action)>;
+    using TplFileDialogAfterDeleteEvent =
+        std::function<void(TplCustomFileDialog* Sender, const QString& FilePath, bool Flag)>;
+    using TplFileDialogAfterRenameEvent = std::function<void(
+        TplCustomFileDialog* Sender, const QString& OldFilePath, const QString& NewFilePath, bool Flag)>;
+    using TplFileDialogFindEvent = std::function<void(TplCustomFileDialog* Sender, const QString& Directory,
+                                                      bool& DefautEvent, QString& AndFindText)>;
+    using TplFileDialogFolderEvent =
+        std::function<void(TplCustomFileDialog* Sender, const QString& Directory, bool& DefautEvent)>;
+    using TplFileDialogListedEvent =
+        std::function<void(TplCustomFileDialog* Sender, const QString& Directory, int Count,
+                           TplFileDialogDataList* ItemList, QString& Text)>;
+    // Called before a row is drawn; DefaultDraw (true) false leaves the row to the handler.
+    using TplFileDialogDrawEvent = std::function<void(TplFileDialogListView* Sender, int Row,
+                                                      QPainter* Painter, const QStyleOptionViewItem& Option,
+                                                      bool& DefaultDraw, TplFileDialogDataList* ItemList)>;
+
+    static constexpr int ListViewItemHeight = 19;
+    static constexpr int Margin = 4;
+    static constexpr int ItemRightMargin = 0;
+    static constexpr int FontSize = 9;
+
+    ~TplCustomFileDialog() override;
+
+    QString AboutVCL() const { return QStringLiteral("Version 9.03"); }
+
+    // Placement; centred in the desktop's work area when FormLeft and FormTop are both 0.
+    // Updated when the window closes.
+    int FormTop = 0;
+    int FormLeft = 0;
+    int FormHeight = 0;
+    int FormWidth = 0;
+    QFont Font;
+    // With its dot (".txt"); empty or holding "*": every extension.
+    QString FileExt;
+    // Empty: the program's folder.
+    QString Directory;
+    QString Title;
+    // A name pattern for the listing ("abc" lists names holding abc).
+    QString FindText;
+    bool DisplayDirectory = false;
+    bool DisplayIcon = true;
+    bool DisplayGridLines = true;
+    TplDialogOptions Options;
+    QString RootDir;
+    QString BrowseTitle;
+    QString BrowseCaption;
+
+    TplFileDialogEvent OnShow;
+    TplFileDialogActionEvent OnBeforeDelete;
+    TplFileDialogActionEvent OnBeforeClose;
+    TplFileDialogActionEvent OnReNameMenuClick;
+    TplFileDialogRenameEvent OnBeforeRename;
+    TplFileDialogAfterDeleteEvent OnAfterDelete;
+    TplFileDialogAfterRenameEvent OnAfterRename;
+    TplFileDialogFindEvent OnFindBtnClick;
+    TplFileDialogFolderEvent OnFolderBtnClick;
+    TplFileDialogListedEvent OnFileListed;
+    TplFileDialogDrawEvent OnAdvancedCustomDrawItem;
+
+    // The window, built on first use.
+    QDialog* DialogForm();
+    QDialog* Handle() { return DialogForm(); }
+    TplBrowseFolder* BrowseFolder();
+    QDialog::DialogCode ModalResult() const { return FModalResult; }
+    // The choice after Execute: the full path and the name without extension.
+    const QString& FilePath() const { return FFilePath; }
+    const QString& FileName() const { return FFileName; }
+    // The listed files while the window is shown, else null.
+    TplFileDialogDataList* ItemList() const { return FItems.get(); }
+
+    // Lists the current folder again with the current filter, selecting nothing.
+    void GetFilesList();
+
+protected:
+    TplCustomFileDialog(QWidget* Owner, bool SaveDialog);
+    bool ExecuteCommon();
+    void SetOkCaption(const QString& Caption);
+    QString FFileName;
+
+private:
+    friend class TplFileDialogListView;
+
+    void Build();
+    void WindowShown();
+    bool MayClose(int Result);
+    void ListFiles(const QString& Folder, const QString& Pattern, const QString& Filter, const QString& Ext,
+                   bool SelectLast);
+    void ShowDirectoryLine(const QString& Text);
+    void SelectionChanged();
+    void FileNameChanged(const QString& Text);
+    int SelectedRow() const;
+    void SelectRow(int Row);
+    void Accept();
+    void Cancel();
+    void FindButtonClick();
+    void FolderButtonClick();
+    void StartRename();
+    void Rename(TplFileDialogDataListItem* Item, const QString& NewName);
+    void DeleteSelected();
+    void ShowMenu(const QPoint& Position);
+    void Inform(const QString& Text);
+    QIcon IconOf(TplFileDialogDataListItem& Item);
+
+    QWidget* FOwner;
+    bool FSaveDialog;
+    QPointer<TForm> FDialogForm;
+    QWidget* FTopPanel = nullptr;
+    QLabel* FDirectoryLabel = nullptr;
+    TplFileDialogListView* FListView = nullptr;
+    TModel* FModel = nullptr;
+    QLineEdit* FFileEdit = nullptr;
+    QPushButton* FOKBtn = nullptr;
+    QPushButton* FCancelBtn = nullptr;
+    QToolButton* FFindBtn = nullptr;
+    QToolButton* FFolderBtn = nullptr;
+    TplBrowseFolder* FBrowseFolder = nullptr;
+    QMenu* FPopupMenu = nullptr;
+    QAction* FPopFileRename = nullptr;
+    QAction* FPopFileDelete = nullptr;
+    QString FAndFindText;
+    QString FFilePath;
+    QString FDirectoryText;
+    QDialog::DialogCode FModalResult = QDialog::Rejected;
+    std::unique_ptr<TplFileDialogDataList> FItems;
+    std::vector<QIcon> FIcons;
+};
+
+class TplOpenDialog : public TplCustomFileDialog
+{
+public:
+    explicit TplOpenDialog(QWidget* Owner);
+    // True when the user chose a file with OK: FilePath and FileName hold it.
+    bool Execute();
+};
+
+class TplSaveDialog : public TplCustomFileDialog
+{
+public:
+    explicit TplSaveDialog(QWidget* Owner);
+    // The name without extension is offered in the file-name line.
+    void SetFileName(const QString& Value) { FFileName = Value; }
+    // True when the user chose a name with OK: FilePath is the folder, the name and FileExt (unless
+    // it holds "*"). When that file exists the user is asked first whether to overwrite it.
+    bool Execute();
 };

@@ -818,4 +818,80 @@ INSTANTIATE_TEST_SUITE_P(
         TStopCase{"QuittingWhileSettling", TStopPhase::CaptureSettle, TStopBy::QuittingTheProgram}),
     [](const ::testing::TestParamInfo<TStopCase>& info) { return std::string(info.param.Name); });
 
+// A feed whose server never answers holds the download for its limits (30 s to connect, a minute
+// without data); closing the window or quitting ends it at once, and the run with it: the first page
+// stays stored, the hanging one is not even stamped as visited, the third is not visited and the
+// chain ends with the fetch.
+void PrintTo(TStopBy by, std::ostream* os)
+{
+    *os << (by == TStopBy::ClosingTheWindow ? "ClosingTheWindow" : "QuittingTheProgram");
+}
+
+class BatchFeedStopTest : public BatchTest, public ::testing::WithParamInterface<TStopBy>
+{
+};
+
+TEST_P(BatchFeedStopTest, EndsTheHangingDownloadAndKeepsWhatWasStored)
+{
+    const TStopBy by = GetParam();
+    AddPage(u"一"_s, u"one"_s);
+    const int two = AddPage(u"二"_s, u"two"_s);
+    const int three = AddPage(u"三"_s, u"three"_s);
+    ServeFeed(u"one"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServePage(u"one"_s);
+    Http->SetStall("/rss/two");
+    ServeFeed(u"three"_s, FeedBytes(u"男性"_s, BuildDate, {{u"g-3"_s, u"shop-a"_s, 1, u"商品"_s}}));
+
+    TFormMain& w = Open();
+    w.FeedLimits = Net::TransferLimits();
+    std::optional<TWatchdog> watchdog;
+    QTimer trigger;
+    trigger.setInterval(20);
+    QObject::connect(&trigger, &QTimer::timeout, [&] {
+        if (Requests("/rss/two") == 0)
+            return;
+        trigger.stop();
+        watchdog.emplace(std::chrono::seconds(10), "the hanging download");
+        if (by == TStopBy::ClosingTheWindow)
+            w.close();
+        else
+            std::thread([] { TApplication::RequestQuit(); }).join();
+    });
+    trigger.start();
+
+    if (by == TStopBy::ClosingTheWindow) {
+        w.ActionRssAllExecute();
+        while (w.isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    } else {
+        QTimer::singleShot(0, &w, [&w] { w.ActionRssAllExecute(); });
+        QApplication::exec();
+    }
+    ASSERT_TRUE(watchdog.has_value()) << "the run ended before it was stopped";
+    watchdog.reset();
+
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.FBusy);
+    EXPECT_FALSE(TApplication::QuitRequested());
+    EXPECT_TRUE(StatusContains(u"was stopped"_s)) << Status.join(u" | "_s).toStdString();
+    EXPECT_EQ(Requests("/rss/three"), 0);
+    EXPECT_FALSE(QFileInfo::exists(HtmlDir));
+
+    Window.reset();
+    Conn().Close();
+    Conn().Params().Clear();
+    OpenRankingDatabase(Conn(), DbPath);
+    EXPECT_EQ(StoredItems(), QStringList{u"shop-a g-1"_s});
+    EXPECT_EQ(StampOf(two), TTimerSchedule::NeverFetched());
+    EXPECT_EQ(StampOf(three), TTimerSchedule::NeverFetched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, BatchFeedStopTest,
+                         ::testing::Values(TStopBy::ClosingTheWindow, TStopBy::QuittingTheProgram),
+                         [](const ::testing::TestParamInfo<TStopBy>& info) {
+                             return std::string(info.param == TStopBy::ClosingTheWindow
+                                                    ? "ClosingTheWindow"
+                                                    : "QuittingTheProgram");
+                         });
+
 } // namespace

@@ -2,6 +2,8 @@
 #include "Exceptions.h"
 #include "FtpTestServer.h"
 #include "TestEnv.h"
+#include "TransferStop.h"
+#include "Watchdog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,13 +62,14 @@ protected:
     }
     // Replaces a running server; the files stay.
     void StartServer(FtpTestServer::TRename Rename = FtpTestServer::TRename::Allowed,
-                     qint64 CutUploadsAfter = -1)
+                     qint64 CutUploadsAfter = -1, qint64 StallUploadsAfter = -1)
     {
         Client.Disconnect();
         FServer = std::make_unique<FtpTestServer>(TempPath(u"ftp"_s));
         FServer->AddUser(u"shop-a"_s, u"secret"_s);
         FServer->SetRename(Rename);
         FServer->SetCutUploadsAfter(CutUploadsAfter);
+        FServer->SetStallUploadsAfter(StallUploadsAfter);
         FServer->Start();
         Client.Port = FServer->Port();
     }
@@ -213,6 +216,33 @@ TEST_F(FtpClientTest, AWholeUploadReplacesThePageAndServersWithoutRenameStillGet
         Client.Disconnect();
         EXPECT_EQ(ReadFileBytes(remote), page);
         EXPECT_EQ(RemoteFiles(u"ravelstone"_s), QStringList{u"shop-a.html"_s});
+    }
+}
+
+// The program's own limits (60 s without data) would hold a stalled upload for a minute; a stop
+// ends it at once, and the old page stays as it was.
+TEST_F(FtpClientTest, AStalledUploadEndsAtOnceWhenStoppedAndLeavesTheOldPage)
+{
+    StartServer(FtpTestServer::TRename::Allowed, -1, 64 * 1024);
+    QDir().mkpath(Home() + u"/ravelstone"_s);
+    const QString remote = Home() + u"/ravelstone/shop-a.html"_s;
+    const QByteArray oldPage = "<html>old page</html>\n";
+    WriteFileBytes(remote, oldPage);
+    const QString local = TempPath(u"shop-a.html"_s);
+    WriteFileBytes(local, LargePage());
+
+    for (const TStopBy by : {TStopBy::Quitting, TStopBy::Cancelling}) {
+        SCOPED_TRACE(testing::PrintToString(by));
+        TTransferStop stop(by);
+        Client.Limits = Net::TransferLimits();
+        Client.Limits.Cancelled = stop.Cancelled();
+        Client.Connect();
+        Client.ChangeDir(u"ravelstone"_s);
+        const TWatchdog watchdog(std::chrono::seconds(10), "a stopped upload");
+        stop.RaiseAfter(std::chrono::milliseconds(500));
+        EXPECT_THROW(Client.Put(local, u"shop-a.html"_s), EAbort);
+        Client.Disconnect();
+        EXPECT_EQ(ReadFileBytes(remote), oldPage);
     }
 }
 

@@ -1,7 +1,10 @@
 // The HTTP layer against a real server on 127.0.0.1: answers, redirects that are never followed,
 // statuses outside 2xx, and every way a transfer can fail.
 #include "HttpClient.h"
+#include "Exceptions.h"
 #include "HttpTestServer.h"
+#include "TransferStop.h"
+#include "Watchdog.h"
 
 #include <arpa/inet.h>
 #include <functional>
@@ -355,4 +358,93 @@ TEST_F(HttpClientTest, ThreadsFetchAtTheSameTimeFromTheStart)
     for (const QString& result : results)
         EXPECT_EQ(result, QStringLiteral("ok"));
     EXPECT_EQ(Server().RequestCount("/feed"), threadCount);
+}
+
+struct StopCase
+{
+    const char* Name;
+    // Returns the address of a transfer that hangs.
+    std::function<QString(HttpTestServer&, std::unique_ptr<LoopbackTrap>&)> Arrange;
+    TStopBy By;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class HttpStopTest : public HttpServerTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+// With the program's own limits (30 s to connect, 60 s without data) a stop still ends the transfer
+// at once; the watchdog fails the test long before either limit.
+TEST_P(HttpStopTest, EndsAHangingTransferWithAbort)
+{
+    const StopCase& c = GetParam();
+    std::unique_ptr<LoopbackTrap> trap;
+    const QString url = c.Arrange(Server(), trap);
+    TTransferStop stop(c.By);
+    TransferLimits limits;
+    limits.Cancelled = stop.Cancelled();
+    const TWatchdog watchdog(10s, std::string("a stopped download, ") + c.Name);
+    stop.RaiseAfter(500ms);
+
+    QString message;
+    try {
+        HttpClient(limits).Get(url);
+        ADD_FAILURE() << "no error";
+    } catch (const EAbort& e) {
+        message = e.Message();
+    }
+
+    const QString expected = c.By == TStopBy::Quitting
+                                 ? QStringLiteral("The request to %1 was stopped: the program is quitting.")
+                                 : QStringLiteral("The request to %1 was stopped.");
+    EXPECT_EQ(message, expected.arg(url));
+    if (!trap) {
+        EXPECT_EQ(Server().RequestCount("/feed"), 1) << "the request was on its way";
+    }
+}
+
+QString NeverAccepted(HttpTestServer&, std::unique_ptr<LoopbackTrap>& trap)
+{
+    trap = std::make_unique<LoopbackTrap>(LoopbackTrap::Kind::NeverAccepting);
+    return trap->Url();
+}
+QString NeverAnswered(HttpTestServer& server, std::unique_ptr<LoopbackTrap>&)
+{
+    server.SetStall("/feed");
+    return server.Url("/feed");
+}
+QString StalledInTheBody(HttpTestServer& server, std::unique_ptr<LoopbackTrap>&)
+{
+    server.SetStallAfter("/feed", "<rss><channel>");
+    return server.Url("/feed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, HttpStopTest,
+    ::testing::Values(StopCase{"QuitWhileConnecting", NeverAccepted, TStopBy::Quitting},
+                      StopCase{"QuitBeforeTheAnswer", NeverAnswered, TStopBy::Quitting},
+                      StopCase{"QuitInsideTheBody", StalledInTheBody, TStopBy::Quitting},
+                      StopCase{"CancelWhileConnecting", NeverAccepted, TStopBy::Cancelling},
+                      StopCase{"CancelBeforeTheAnswer", NeverAnswered, TStopBy::Cancelling},
+                      StopCase{"CancelInsideTheBody", StalledInTheBody, TStopBy::Cancelling}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HttpClientTest, NoRequestStartsOnceAStopIsRaised)
+{
+    Server().SetAnswer("/feed", 200, "ok");
+    for (const TStopBy by : {TStopBy::Quitting, TStopBy::Cancelling}) {
+        SCOPED_TRACE(testing::PrintToString(by));
+        TTransferStop stop(by);
+        TransferLimits limits;
+        limits.Cancelled = stop.Cancelled();
+        stop.Raise();
+        EXPECT_THROW(HttpClient(limits).Get(Server().Url("/feed")), EAbort);
+    }
+    EXPECT_EQ(Server().RequestCount("/feed"), 0);
+    // The check gone, requests go through again.
+    EXPECT_EQ(HttpClient().GetContent(Server().Url("/feed")), QByteArray("ok"));
 }

@@ -90,6 +90,8 @@ void FtpTestServer::Start()
     QStringList arguments{ServerScript()};
     if (FCutUploadsAfter >= 0)
         arguments << QStringLiteral("--cut-uploads-after") << QString::number(FCutUploadsAfter);
+    if (FStallUploadsAfter >= 0)
+        arguments << QStringLiteral("--stall-uploads-after") << QString::number(FStallUploadsAfter);
     if (FRename == TRename::Refused)
         arguments << QStringLiteral("--rename") << QStringLiteral("refuse");
     if (FRename == TRename::NotOverExisting)

@@ -23,6 +23,9 @@ public:
     // Before Start: every upload's data connection is reset once Bytes have arrived (the file
     // keeps what came until then, the reply is 426); negative for whole uploads.
     void SetCutUploadsAfter(qint64 Bytes) { FCutUploadsAfter = Bytes; }
+    // Before Start: every upload's data connection stops being read once Bytes have arrived and
+    // stays open, so the client's transfer stalls; negative for whole uploads.
+    void SetStallUploadsAfter(qint64 Bytes) { FStallUploadsAfter = Bytes; }
     // Returns once the server accepts connections; std::runtime_error when it does not start.
     void Start();
     void Stop();
@@ -43,6 +46,7 @@ private:
     std::vector<TUser> FUsers;
     TRename FRename = TRename::Allowed;
     qint64 FCutUploadsAfter = -1;
+    qint64 FStallUploadsAfter = -1;
     QProcess FProcess;
     int FPort = 0;
 };

@@ -1,6 +1,7 @@
 """An FTP server for tests, on 127.0.0.1 only.
 
-Usage: ftp_test_server.py [--cut-uploads-after BYTES] [--rename allow|refuse|not-over]
+Usage: ftp_test_server.py [--cut-uploads-after BYTES] [--stall-uploads-after BYTES]
+                          [--rename allow|refuse|not-over]
                           PASSIVE_FIRST PASSIVE_LAST USER PASSWORD HOME [USER PASSWORD HOME ...]
 
 Listens on a free port, prints "READY <port>" on a line of its own once it accepts
@@ -9,6 +10,8 @@ folders in its own home folder.
 
 --cut-uploads-after BYTES  every upload's data connection is reset once BYTES have arrived;
                            what came until then stays in the file, the reply is 426.
+--stall-uploads-after BYTES  every upload's data connection stops being read once BYTES have
+                           arrived and is held open: the client's sending stalls.
 --rename refuse            RNFR and RNTO are refused (550), as on servers without renaming.
 --rename not-over          RNTO onto an existing file is refused (550).
 """
@@ -49,6 +52,19 @@ def cutting_dtp_handler(limit):
     return CuttingDTPHandler
 
 
+def stalling_dtp_handler(limit):
+    class StallingDTPHandler(DTPHandler):
+        def handle_read(self):
+            super().handle_read()
+            if self.receive and self.tot_bytes_received >= limit:
+                # Off the loop, still open: nothing more is read, nothing is closed.
+                self.del_channel()
+
+        handle_read_event = handle_read
+
+    return StallingDTPHandler
+
+
 def make_handler(options, authorizer):
     class Handler(FTPHandler):
         def ftp_RNFR(self, path):
@@ -72,12 +88,15 @@ def make_handler(options, authorizer):
     Handler.auth_failed_timeout = 0
     if options.cut_uploads_after is not None:
         Handler.dtp_handler = cutting_dtp_handler(options.cut_uploads_after)
+    if options.stall_uploads_after is not None:
+        Handler.dtp_handler = stalling_dtp_handler(options.stall_uploads_after)
     return Handler
 
 
 def parse(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--cut-uploads-after", type=int)
+    parser.add_argument("--stall-uploads-after", type=int)
     parser.add_argument("--rename", choices=("allow", "refuse", "not-over"), default="allow")
     parser.add_argument("passive_first", type=int)
     parser.add_argument("passive_last", type=int)

@@ -1,4 +1,5 @@
 #include "FileDialogEx.h"
+#include "ModalTestSupport.h"
 #include "TestEnv.h"
 #include "UtilityVclUtils.h"
 
@@ -23,32 +24,6 @@ using Utility::VclUtils::SelectDirectory;
 using Utility::VclUtils::TFileDialogFileType;
 
 namespace {
-
-// Runs Action on the first shown modal window of class T; after about ten seconds without one it
-// fails the test and closes whatever modal window there is, so that no test can hang.
-template <class T> void WhenModal(std::function<void(T*)> Action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    auto polls = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, polls, Action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* window = qobject_cast<T*>(modal); window && window->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            Action(window);
-            return;
-        }
-        if (++*polls < 1000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        ADD_FAILURE() << "the modal window never appeared";
-        if (modal)
-            modal->close();
-    });
-    timer->start();
-}
 
 class FolderDialogTest : public TempHomeTest
 {

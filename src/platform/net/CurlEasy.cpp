@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace Net {
@@ -18,7 +19,20 @@ QString FormatDuration(std::chrono::milliseconds Duration)
     return QStringLiteral("%1 ms").arg(Duration.count());
 }
 
+std::atomic<TProcessAbortCheck> ProcessAbortCheck{nullptr};
+
 } // namespace
+
+void SetProcessAbortCheck(TProcessAbortCheck Check) noexcept
+{
+    ProcessAbortCheck = Check;
+}
+
+bool ProcessAbortRequested() noexcept
+{
+    const TProcessAbortCheck check = ProcessAbortCheck;
+    return check && check();
+}
 
 QString ProtocolText(const QByteArray& Bytes)
 {
@@ -63,6 +77,11 @@ CurlEasy::CurlEasy()
     SetOption(CURLOPT_ERRORBUFFER, static_cast<char*>(FErrorBuffer));
     // Threads and signals do not mix; the resolver is threaded, so nothing needs the alarm signal.
     SetOption(CURLOPT_NOSIGNAL, 1L);
+    // libcurl calls this at least once a second in every phase, connecting included, so a stop
+    // never waits for a time limit.
+    SetOption(CURLOPT_XFERINFOFUNCTION, &CurlEasy::OnProgress);
+    SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    SetOption(CURLOPT_NOPROGRESS, 0L);
     // Never unbounded, even when the caller sets no limits.
     SetLimits(TransferLimits{});
 }
@@ -114,12 +133,48 @@ size_t CurlEasy::WriteToSink(char* Data, size_t Size, size_t Count, void* UserDa
     return bytes;
 }
 
+CurlEasy::TAbort CurlEasy::AbortWanted() const
+{
+    if (ProcessAbortRequested())
+        return TAbort::Quitting;
+    if (FLimits.Cancelled && FLimits.Cancelled())
+        return TAbort::Cancelled;
+    return TAbort::None;
+}
+
+int CurlEasy::OnProgress(void* UserData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* self = static_cast<CurlEasy*>(UserData);
+    try {
+        self->FAbort = self->AbortWanted();
+    } catch (...) {
+        // Nothing may leave a C callback; a check that fails stops the transfer.
+        self->FAbort = TAbort::Cancelled;
+    }
+    return self->FAbort == TAbort::None ? 0 : 1;
+}
+
+void CurlEasy::ThrowAbort() const
+{
+    const QString url = DisplayUrl();
+    if (FAbort == TAbort::Quitting)
+        throw EAbort(QStringLiteral("The request to %1 was stopped: the program is quitting.").arg(url));
+    throw EAbort(QStringLiteral("The request to %1 was stopped.").arg(url));
+}
+
 void CurlEasy::Perform()
 {
     FErrorBuffer[0] = '\0';
     FSink.Overflowed = false;
+    FAbort = AbortWanted();
+    if (FAbort != TAbort::None) {
+        FLastResult = CURLE_ABORTED_BY_CALLBACK;
+        ThrowAbort();
+    }
     const CURLcode code = curl_easy_perform(FHandle.get());
     FLastResult = code;
+    if (code == CURLE_ABORTED_BY_CALLBACK && FAbort != TAbort::None)
+        ThrowAbort();
     if (code != CURLE_OK)
         throw ENetworkError(FailureText(code));
 }

@@ -56,7 +56,8 @@ public:
     // MaxBodyBytes aborts the transfer as "too large".
     void ReceiveInto(QByteArray& Target);
 
-    // Runs the transfer; throws ENetworkError when it does not complete.
+    // Runs the transfer; throws ENetworkError when it does not complete, EAbort when the limits
+    // Cancelled or the process's abort check ended it or said so before it began.
     void Perform();
     // libcurl's code for the last Perform: tells a refused command (CURLE_QUOTE_ERROR) from a
     // broken connection.
@@ -79,6 +80,11 @@ private:
         bool Overflowed = false;
     };
 
+    enum class TAbort { None, Cancelled, Quitting };
+
+    static int OnProgress(void* UserData, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    TAbort AbortWanted() const;
+    [[noreturn]] void ThrowAbort() const;
     static size_t WriteToSink(char* Data, size_t Size, size_t Count, void* UserData);
     void CheckOption(CURLcode Code, CURLoption Option) const;
     QString FailureText(CURLcode Code) const;
@@ -91,6 +97,7 @@ private:
     TransferLimits FLimits;
     QString FUrl;
     CURLcode FLastResult = CURLE_OK;
+    TAbort FAbort = TAbort::None;
 };
 
 // Protocol text (headers, listings) is mostly ASCII: UTF-8 where it is valid, Latin-1 otherwise,

@@ -2,6 +2,7 @@
 // Limits of one network transfer. The defaults suit the program; tests shorten them.
 #include <QtGlobal>
 #include <chrono>
+#include <functional>
 
 namespace Net {
 
@@ -13,6 +14,15 @@ struct TransferLimits
     std::chrono::seconds StallTime{60};
     // A larger answer is aborted rather than held in memory.
     qint64 MaxBodyBytes = qint64(64) * 1024 * 1024;
+    // Asked on the transferring thread about once a second, more often while data moves, also
+    // while connecting: true ends the transfer with EAbort. It may pump the message queue.
+    std::function<bool()> Cancelled;
 };
+
+// Every transfer of the process also ends with EAbort, and none starts, once this returns true:
+// the program is quitting. A plain function, so that any thread may ask it; null for none.
+using TProcessAbortCheck = bool (*)();
+void SetProcessAbortCheck(TProcessAbortCheck Check) noexcept;
+bool ProcessAbortRequested() noexcept;
 
 } // namespace Net

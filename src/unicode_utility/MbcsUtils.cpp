@@ -4,6 +4,7 @@
 #include "IcuCodePage.h"
 #include "UnitMap.h"
 #include "UtfCodec.h"
+#include "UtilityWindows.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -2032,6 +2033,22 @@ qint32 MbcsStringWidth(const QString& S, bool AmbiguousIsFull)
     for (qint32 i = 0; i < length; ++i)
         width += std::size_t(i) < points.size() ? wideWidth(points[std::size_t(i)], AmbiguousIsFull) : 1;
     return clampToInt(width);
+}
+
+RawByteString MbcsStrConv(const RawByteString& S, quint32 MapFlags, quint32 Locale)
+{
+    const quint32 codePage = MbcsGetCodePage(S);
+    const QString text = AnsiToUTF16(S, codePage);
+    const QString mapped = MbcsStrConv(text, MapFlags, Locale);
+    if (mapped == text)
+        return S;
+    return UTF16ToAnsi(mapped, codePage);
+}
+
+QString MbcsStrConv(const QString& S, quint32 MapFlags, quint32 Locale)
+{
+    (void)Locale;
+    return Utility::Windows::TStringUtils::Convert(S, MapFlags);
 }
 
 qint32 MbcsLengthC(const QString& S)

@@ -224,6 +224,11 @@ bool MbcsIsFullWidth(const RawByteString& S, qint32 Index, bool AmbiguousIsFull,
 bool MbcsIsFullWidth(const RawByteString& S, qint32 Index);
 // Display width in half-width cells.
 qint32 MbcsStringWidth(const QString& S, bool AmbiguousIsFull = DefaultAmbiguousIsFullWidth);
+// The text mapped by LCMAP_ flags (Utility::Windows::TStringUtils::Convert); S unchanged for flags
+// that cannot be applied. Byte strings are mapped as text in their code page. Locale 0 is
+// DefaultLCID; the Japanese mappings are the same for every locale.
+RawByteString MbcsStrConv(const RawByteString& S, quint32 MapFlags, quint32 Locale = 0);
+QString MbcsStrConv(const QString& S, quint32 MapFlags, quint32 Locale = 0);
 
 // The same, counted in combining character sequences (a base character and the marks after it).
 qint32 MbcsLengthC(const QString& S);

@@ -138,6 +138,16 @@ std::vector<QString> firstMatch(const QString& s, const QString& regex, TRegExOp
 
 } // namespace
 
+bool TRegexUtility::IsMatch(const QString& S, const QString& Regex, TRegExOptions Options)
+{
+    return !firstMatch(S, Regex, Options).empty();
+}
+
+void TRegexUtility::Compile(const QString& Regex, TRegExOptions Options)
+{
+    Cache.Get(Regex, compileOptions(Options));
+}
+
 QString TRegexUtility::GetRegexText(const QString& S, const QString& Regex, TRegExOptions Options)
 {
     if (S.isEmpty() || Regex.isEmpty())

@@ -35,6 +35,10 @@ public:
     static QString GetRegexText(const QString& S, const QString& Regex, TRegExOptions Options = {});
     // Groups 1 to n of the first match (a group that took no part is empty); empty when none.
     static TStringDynArray GetRegexTextList(const QString& S, const QString& Regex);
+    // Whether Regex matches anywhere in S. Throws ERegularExpressionError as GetRegexText does.
+    static bool IsMatch(const QString& S, const QString& Regex, TRegExOptions Options = {});
+    // Throws ERegularExpressionError when Regex does not compile.
+    static void Compile(const QString& Regex, TRegExOptions Options = {});
 };
 
 } // namespace Utility::Common

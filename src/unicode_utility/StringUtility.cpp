@@ -1,5 +1,7 @@
 #include "StringUtility.h"
 
+#include "CodePage.h"
+#include "EncodeDetect.h"
 #include "Exceptions.h"
 #include "MbcsUtils.h"
 #include "ShellFileOperations.h"
@@ -9,14 +11,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace StringUtility {
@@ -753,6 +761,659 @@ qint32 TUtility::MultiStrPos(const RawByteString& Text, const TRawByteStringDynA
                              RawByteString& Found)
 {
     return qint32(nearestOf(Text, Sep, std::max(Offset, 1) - 1, Found) + 1);
+}
+
+} // namespace StringUtility
+
+// ---- TUtility: the rest of the facade ----
+
+namespace StringUtility {
+
+namespace {
+
+using Utility::Common::TStringUtils;
+
+struct KanaPair
+{
+    char16_t Letter;
+    char16_t Mark;
+    char16_t Joined;
+};
+
+// Half-width letter and sound mark written as one full-width letter.
+constexpr KanaPair VoicedKana[] = {
+    {u'ｶ', u'ﾞ', u'ガ'}, {u'ｷ', u'ﾞ', u'ギ'}, {u'ｸ', u'ﾞ', u'グ'}, {u'ｹ', u'ﾞ', u'ゲ'}, {u'ｺ', u'ﾞ', u'ゴ'},
+    {u'ｻ', u'ﾞ', u'ザ'}, {u'ｼ', u'ﾞ', u'ジ'}, {u'ｽ', u'ﾞ', u'ズ'}, {u'ｾ', u'ﾞ', u'ゼ'}, {u'ｿ', u'ﾞ', u'ゾ'},
+    {u'ﾀ', u'ﾞ', u'ダ'}, {u'ﾁ', u'ﾞ', u'ヂ'}, {u'ﾂ', u'ﾞ', u'ヅ'}, {u'ﾃ', u'ﾞ', u'デ'}, {u'ﾄ', u'ﾞ', u'ド'},
+    {u'ﾊ', u'ﾞ', u'バ'}, {u'ﾊ', u'ﾟ', u'パ'}, {u'ﾋ', u'ﾞ', u'ビ'}, {u'ﾋ', u'ﾟ', u'ピ'}, {u'ﾌ', u'ﾞ', u'ブ'},
+    {u'ﾌ', u'ﾟ', u'プ'}, {u'ﾍ', u'ﾞ', u'ベ'}, {u'ﾍ', u'ﾟ', u'ペ'}, {u'ﾎ', u'ﾞ', u'ボ'}, {u'ﾎ', u'ﾟ', u'ポ'},
+    {u'ｳ', u'ﾞ', u'ヴ'},
+};
+
+constexpr std::u16string_view HalfWidthKana =
+    u"ｧｱｨｲｩｳｪｴｫｵｶｷｸｹｺｻｼｽｾｿﾀﾁｯﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓｬﾔｭﾕｮﾖﾗﾘﾙﾚﾛﾜｦﾝ｡｢｣､･ｰﾞﾟ";
+constexpr std::u16string_view FullWidthKana =
+    u"ァアィイゥウェエォオカキクケコサシスセソタチッツテトナニヌネノハヒフヘホマミムメモャヤュユョヨラリルレ"
+    u"ロワヲン。「」、・ー゛゜";
+static_assert(HalfWidthKana.size() == 63 && FullWidthKana.size() == 63);
+
+std::optional<char16_t> joinedKana(char16_t letter, char16_t mark)
+{
+    for (const KanaPair& pair : VoicedKana) {
+        if (pair.Letter == letter && pair.Mark == mark)
+            return pair.Joined;
+    }
+    return std::nullopt;
+}
+
+struct NameReplacement
+{
+    char16_t From;
+    char16_t To;
+};
+
+constexpr NameReplacement FileSystemNameReplacements[] = {
+    {u'\\', 0xFFE5}, {u'/', 0xFF0F}, {u':', 0xFF1A}, {u'*', 0xFF0A}, {u'?', 0xFF1F},
+    {u'"', 0x201D},  {u'<', 0xFF1C}, {u'>', 0xFF1E}, {u'|', 0xFF5C},
+};
+
+bool isUnreservedByte(uchar b)
+{
+    return b == '-' || b == '.' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+           (b >= 'a' && b <= 'z');
+}
+
+template <typename Shift>
+RawByteString mapAsciiLetters(const RawByteString& s, char from, char to, Shift shift)
+{
+    RawByteString result = s;
+    for (char& b : result.Bytes) {
+        if (b >= from && b <= to)
+            b = shift(b);
+    }
+    return result;
+}
+
+// One argument of a command line, read as Windows programs read theirs: 2n backslashes and a
+// quote give n backslashes and toggle quoting, 2n+1 give n and a literal quote; "" inside quotes
+// is a quote.
+qsizetype readArgument(const QString& s, qsizetype i, QString& argument)
+{
+    bool quoted = false;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (!quoted && (c == u' ' || c == u'\t'))
+            break;
+        if (c == u'\\') {
+            qsizetype slashes = 0;
+            while (i < s.size() && s[i] == u'\\') {
+                ++slashes;
+                ++i;
+            }
+            if (i < s.size() && s[i] == u'"') {
+                argument += QString(slashes / 2, u'\\');
+                if (slashes % 2 == 1) {
+                    argument += u'"';
+                    ++i;
+                }
+            } else {
+                argument += QString(slashes, u'\\');
+            }
+            continue;
+        }
+        if (c == u'"') {
+            if (quoted && i + 1 < s.size() && s[i + 1] == u'"') {
+                argument += u'"';
+                i += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        argument += c;
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+std::shared_ptr<Utility::Common::ITempFile> TUtility::CreateTempFile(const QString& Ext)
+{
+    return Utility::Common::CreateTempFile(Ext);
+}
+
+std::shared_ptr<Utility::Common::ITempFile> TUtility::CreateTempFile(const QString& SourceFileName,
+                                                                     const QString& DestFileName)
+{
+    return Utility::Common::CreateTempFile(SourceFileName, DestFileName);
+}
+
+std::shared_ptr<Utility::Common::ITempDirectory> TUtility::CreateTempDirectory(bool GoTrashBox)
+{
+    return Utility::Common::CreateTempDirectory(GoTrashBox);
+}
+
+std::shared_ptr<Utility::Common::ITempDirectory> TUtility::CreateTempDirectory(const QString& Directory,
+                                                                               bool GoTrashBox)
+{
+    return Utility::Common::CreateTempDirectory(Directory, GoTrashBox);
+}
+
+qint32 TUtility::PosEx(const QString& SubStr, const QString& S, qint32 Offset)
+{
+    if (SubStr.isEmpty())
+        return 0;
+    return qint32(S.indexOf(SubStr, std::max(Offset, 1) - 1) + 1);
+}
+
+qint32 TUtility::PosEx(const RawByteString& SubStr, const RawByteString& S, qint32 Offset)
+{
+    if (SubStr.isEmpty())
+        return 0;
+    return qint32(S.Bytes.indexOf(SubStr.Bytes, std::max(Offset, 1) - 1) + 1);
+}
+
+qint32 TUtility::RightPos(const QString& SubStr, const QString& Str)
+{
+    return TStringUtils::RightPos(SubStr, Str);
+}
+
+qint32 TUtility::RPos(const QString& Str, const QString& SubStr)
+{
+    return TStringUtils::RightPos(SubStr, Str);
+}
+
+RawByteString TUtility::UpperCase(const RawByteString& S)
+{
+    return mapAsciiLetters(S, 'a', 'z', [](char b) { return char(b - ('a' - 'A')); });
+}
+
+RawByteString TUtility::LowerCase(const RawByteString& S)
+{
+    return mapAsciiLetters(S, 'A', 'Z', [](char b) { return char(b + ('a' - 'A')); });
+}
+
+QString TUtility::ExtractQuoted(const QString& Src, QChar Quote)
+{
+    QString result;
+    if (Src.isEmpty() || Src[0] != Quote)
+        return result;
+    for (qsizetype i = 1; i < Src.size(); ++i) {
+        if (Src[i] != Quote) {
+            result += Src[i];
+            continue;
+        }
+        if (i + 1 < Src.size() && Src[i + 1] == Quote) {
+            result += Quote;
+            ++i;
+            continue;
+        }
+        break;
+    }
+    return result;
+}
+
+RawByteString TUtility::UnicodeToUTF16LE(const QString& Src)
+{
+    return TStringUtils::UnicodeToUTF16LE(Src);
+}
+
+RawByteString TUtility::UnicodeToUTF16BE(const QString& Src)
+{
+    return TStringUtils::UnicodeToUTF16BE(Src);
+}
+
+RawByteString TUtility::BytesToRawByteString(const QByteArray& Bytes)
+{
+    return TStringUtils::BytesToRawByteString(Bytes);
+}
+
+QByteArray TUtility::RawByteStringToBytes(const RawByteString& S, qint32 Size)
+{
+    return TStringUtils::RawByteStringToBytes(S, Size);
+}
+
+RawByteString TUtility::UnicodeToAnsi(const QString& S, quint16 CodePage)
+{
+    return TStringUtils::UnicodeToAnsi(S, CodePage);
+}
+
+QString TUtility::MappingFixOut(const QString& S, quint16 CodePage)
+{
+    return TStringUtils::MappingFixOut(S, CodePage);
+}
+
+QString TUtility::MappingFixIn(const QString& S, quint16 CodePage)
+{
+    return TStringUtils::MappingFixIn(S, CodePage);
+}
+
+RawByteString TUtility::GetPreamble(QStringConverter::Encoding Encoding)
+{
+    return TStringUtils::GetPreamble(Encoding);
+}
+
+RawByteString TUtility::HTTPEncode(const RawByteString& AStr)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    QByteArray result;
+    result.reserve(AStr.size() * 3);
+    for (const char c : AStr.Bytes) {
+        const auto b = uchar(c);
+        if (b == 0)
+            break;
+        if (isUnreservedByte(b)) {
+            result += c;
+            continue;
+        }
+        result += '%';
+        result += Hex[b >> 4];
+        result += Hex[b & 0x0F];
+    }
+    return RawByteString(result, AStr.CodePage);
+}
+
+QString TUtility::ToZenkaku(const QString& AStr)
+{
+    QString result;
+    result.reserve(AStr.size());
+    for (qsizetype i = 0; i < AStr.size(); ++i) {
+        const char16_t c = AStr[i].unicode();
+        if (i + 1 < AStr.size()) {
+            if (const std::optional<char16_t> joined = joinedKana(c, AStr[i + 1].unicode())) {
+                result += QChar(*joined);
+                ++i;
+                continue;
+            }
+        }
+        const std::size_t single = HalfWidthKana.find(c);
+        result += single == std::u16string_view::npos ? QChar(c) : QChar(FullWidthKana[single]);
+    }
+    return result;
+}
+
+QString TUtility::HtmlEscape(const QString& AStr)
+{
+    return MbcsHTMLEncode(AStr);
+}
+
+QString TUtility::HTMLUnescape(const QString& AStr)
+{
+    return MbcsHTMLDecode(AStr);
+}
+
+QString TUtility::UrlEncode(const QString& AStr, quint32 CodePage)
+{
+    if (AStr.isEmpty())
+        return QString();
+    // The escapes are ASCII: widened byte for byte, also where the code page is UTF-16 and
+    // decoding them in it would make other characters of them.
+    return QString::fromLatin1(HTTPEncode(UTF16ToAnsi(AStr, CodePage)).Bytes);
+}
+
+RawByteString TUtility::UrlDecode(const QString& AStr, quint32 CodePage)
+{
+    return TStringUtils::UrlDecode(AStr, CodePage);
+}
+
+RawByteString TUtility::UrlDecode(const RawByteString& AStr)
+{
+    return TStringUtils::UrlDecode(AStr);
+}
+
+QString TUtility::Trim(const QString& S)
+{
+    return TStringUtils::Trim(S);
+}
+
+QString TUtility::TrimLeft(const QString& S)
+{
+    return TStringUtils::TrimLeft(S);
+}
+
+QString TUtility::TrimRight(const QString& S)
+{
+    return TStringUtils::TrimRight(S);
+}
+
+QString TUtility::TrimNullText(const QString& S)
+{
+    return TStringUtils::TrimNullText(S);
+}
+
+QString TUtility::GetRegexText(const QString& S, const QString& Regex, Utility::Common::TRegExOptions Options)
+{
+    return Utility::Common::TRegexUtility::GetRegexText(S, Regex, Options);
+}
+
+TStringDynArray TUtility::GetRegexTextList(const QString& S, const QString& Regex)
+{
+    return Utility::Common::TRegexUtility::GetRegexTextList(S, Regex);
+}
+
+bool TUtility::ValidateRegexp(const QString& Regex)
+{
+    try {
+        Utility::Common::TRegexUtility::Compile(Regex, Utility::Common::TRegExOption::roCompiled);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TUtility::IsMatchRegex(const QString& S, const QString& Regex)
+{
+    return Utility::Common::TRegexUtility::IsMatch(S, Regex, Utility::Common::TRegExOption::roNotEmpty);
+}
+
+bool TUtility::IsUrl(const QString& S)
+{
+    return IsMatchRegex(
+        S, QStringLiteral("^https?(:\\/\\/[-\\_\\.!~\\*'\\(\\)a-zA-Z0-9;\\/\\?:\\@&=\\+\\$,%#]+)$"));
+}
+
+RawByteString TUtility::LoadFromFile(const QString& FileName)
+{
+    return TStringUtils::LoadFromFile(FileName);
+}
+
+QString TUtility::LoadFromFile(const QString& FileName, quint16 CodePage)
+{
+    return TStringUtils::LoadFromFile(FileName, CodePage);
+}
+
+TRawByteStringDynArray TUtility::LoadArrayFromFile(const QString& FileName, qint32 BufferSize)
+{
+    TRawByteStringDynArray result(1);
+    TBigFileReader reader(FileName, BufferSize);
+    QByteArray line;
+    quint8 c = 0;
+    while (reader.Read(c)) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            result.back() = RawByteString(std::exchange(line, QByteArray()));
+            result.emplace_back();
+            continue;
+        }
+        line += char(c);
+    }
+    result.back() = RawByteString(line);
+    return result;
+}
+
+void TUtility::SaveToFile(const QString& FileName, const RawByteString& Bytes)
+{
+    if (FileName.isEmpty())
+        throw EArgumentException(QStringLiteral("ファイル名が指定されていません。"));
+    checkFolderExists(FileName);
+    // Written under a temporary name and renamed over the old file: it is replaced whole or kept.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes.Bytes) != Bytes.size() || !file.commit())
+        throw EInOutError(
+            QStringLiteral("ファイルを書き込めません。\r\n%1\r\n%2").arg(FileName, file.errorString()));
+}
+
+void TUtility::SaveToFile(const QString& FileName, const QString& Text, quint16 CodePage)
+{
+    Utility::Common::TFileUtils::SaveToFile(FileName, Text, CodePage);
+}
+
+RawByteString TUtility::UniToRaw(const QString& Text)
+{
+    return MbcsShrinkElement(Text);
+}
+
+QString TUtility::Convert(const QString& Text, quint32 dwMapFlags)
+{
+    return Utility::Windows::TStringUtils::Convert(Text, dwMapFlags);
+}
+
+bool TUtility::IsAsciiOnly(const RawByteString& Text)
+{
+    return std::all_of(Text.Bytes.cbegin(), Text.Bytes.cend(), [](char b) { return uchar(b) <= 0x7F; });
+}
+
+bool TUtility::IsAsciiOnly(const QString& Text)
+{
+    return IsAsciiOnly(UTF16ToUTF8(Text));
+}
+
+QString TUtility::GetErrorMessage(quint32 ErrorID)
+{
+    char buffer[512];
+    // The GNU form: the text may be a static one instead of the buffer.
+    const char* text = strerror_r(int(ErrorID), buffer, sizeof buffer);
+    if (!text || ErrorID > quint32(std::numeric_limits<int>::max()) ||
+        std::strncmp(text, "Unknown error", 13) == 0)
+        return QString();
+    return TStringUtils::Trim(QString::fromLocal8Bit(text));
+}
+
+QString TUtility::GetLastErrorMessage()
+{
+    return GetErrorMessage(quint32(errno));
+}
+
+QString TUtility::ExtractFileBaseName(const QString& FileName)
+{
+    const QString name = FileName.mid(FileName.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+void TUtility::StringListSwap(QStringList& Strings, qint32 Index1, qint32 Index2)
+{
+    for (qint32 index : {Index1, Index2}) {
+        if (index < 0 || index >= Strings.size())
+            throw EListError(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(index));
+    }
+    Strings.swapItemsAt(Index1, Index2);
+}
+
+bool TUtility::IsInt(const QString& Text)
+{
+    return !Text.isEmpty() &&
+           std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool TUtility::HasUtf8Bom(const RawByteString& Text)
+{
+    return TStringUtils::HasUtf8Bom(Text);
+}
+
+bool TUtility::HasUtf8Bom(const QByteArray& Bytes)
+{
+    return TStringUtils::HasUtf8Bom(Bytes);
+}
+
+bool TUtility::HasUtf16LEBom(const RawByteString& Text)
+{
+    return TStringUtils::HasUtf16LEBom(Text);
+}
+
+bool TUtility::HasUtf16LEBom(const QByteArray& Bytes)
+{
+    return TStringUtils::HasUtf16LEBom(Bytes);
+}
+
+bool TUtility::HasUtf16BEBom(const RawByteString& Text)
+{
+    return TStringUtils::HasUtf16BEBom(Text);
+}
+
+bool TUtility::HasUtf16BEBom(const QByteArray& Bytes)
+{
+    return TStringUtils::HasUtf16BEBom(Bytes);
+}
+
+quint16 TUtility::CheckFileBom(const RawByteString& Text)
+{
+    for (quint16 codePage : {quint16(65001), quint16(1200), quint16(1201)}) {
+        const QByteArray mark = Utility::Common::TCodePage::GetPreamble(codePage).Bytes;
+        if (Text.Bytes.startsWith(mark))
+            return codePage;
+    }
+    return 0;
+}
+
+QString TUtility::ConvertFileSystemName(const QString& Path)
+{
+    QString result = Path;
+    for (const NameReplacement& r : FileSystemNameReplacements)
+        result.replace(QChar(r.From), QChar(r.To));
+    for (char16_t gone : {u'\t', u'\n', u'\r'})
+        result.remove(QChar(gone));
+    return result;
+}
+
+TStringDynArray TUtility::GetStringArrayFromStringList(const QStringList& StrList)
+{
+    return TStringUtils::StringsToStringDynArray(StrList);
+}
+
+quint16 TUtility::EncodingToCodePage(qint32 EncodeDetectIndex)
+{
+    return TStringUtils::EncodingToCodePage(EncodeDetectIndex);
+}
+
+quint16 TUtility::CheckCharset(const RawByteString& S, qint32 BufferSize)
+{
+    return TStringUtils::CheckCharset(S, BufferSize);
+}
+
+quint16 TUtility::CheckCharset(QIODevice& Stream, qint32 BufferSize)
+{
+    return TStringUtils::CheckCharset(Stream, BufferSize);
+}
+
+quint16 TUtility::CheckEncoding(QIODevice& Stream, qint64 Size)
+{
+    const qint64 count = std::min(Stream.size(), Size);
+    Stream.seek(0);
+    const int detected = count > 0
+                             ? EncodeDetect::CheckEncoding(Stream, qint32(std::min<qint64>(count, INT32_MAX)),
+                                                           EncodeDetect::TIgnoreEncodes{EncodeDetect::ieUTF7})
+                             : EncodeDetect::CheckEncoding(QByteArrayView());
+    return TStringUtils::EncodingToCodePage(detected);
+}
+
+quint16 TUtility::CheckEncoding(const RawByteString& S, qint32 Size)
+{
+    return TStringUtils::EncodingToCodePage(
+        EncodeDetect::CheckEncoding(TStringUtils::RawByteStringToBytes(S, Size)));
+}
+
+QString TUtility::ToUnicode(const RawByteString& S, quint16 CodePage)
+{
+    return TStringUtils::ToUnicode(S, CodePage);
+}
+
+QString TUtility::ToUnicode(const RawByteString& S)
+{
+    return TStringUtils::ToUnicode(S);
+}
+
+QString TUtility::ToUnicode(QIODevice& Stream)
+{
+    return TStringUtils::ToUnicode(Stream);
+}
+
+RawByteString TUtility::ToIEConv(const RawByteString& S, quint16 FromCodePage, quint16 ToCodePage)
+{
+    return Utility::Windows::TStringUtils::ToIEConv(S, FromCodePage, ToCodePage);
+}
+
+RawByteString TUtility::ReadByteFromStream(QIODevice& Stream)
+{
+    return TStringUtils::ReadByteFromStream(Stream);
+}
+
+bool TUtility::IsSingleLengthChar(QChar C)
+{
+    const TEastAsianWidth width = MbcsEastAsianWidth(C.unicode());
+    return width != TEastAsianWidth::eawFullwidth && width != TEastAsianWidth::eawWide;
+}
+
+bool TUtility::IsWOW64()
+{
+    if constexpr (sizeof(void*) != 4) {
+        return false;
+    } else {
+        utsname name{};
+        if (uname(&name) != 0)
+            return false;
+        const std::string_view machine(name.machine);
+        return machine == "x86_64" || machine == "aarch64";
+    }
+}
+
+QString TUtility::Join(const TStringDynArray& Strings, const QString& Sep)
+{
+    return TStringUtils::Join(Strings, Sep);
+}
+
+QString TUtility::Join(const QStringList& Strings, const QString& Sep)
+{
+    return TStringUtils::Join(Strings, Sep);
+}
+
+void TUtility::OpenWebSite(const QString& URL, quintptr Handle)
+{
+    Utility::Windows::TShell::OpenWebSite(URL, Handle);
+}
+
+TStringDynArray TUtility::StringsToStringDynArray(const QStringList& Strings)
+{
+    return TStringUtils::StringsToStringDynArray(Strings);
+}
+
+QStringList TUtility::StringDynArrayToStrings(const TStringDynArray& StringDynArray)
+{
+    return TStringUtils::StringDynArrayToStrings(StringDynArray);
+}
+
+void TUtility::AddStringsFromStringDynArray(QStringList& Strings, const TStringDynArray& StringDynArray)
+{
+    TStringUtils::AddStringsFromStringDynArray(Strings, StringDynArray);
+}
+
+RawByteString TUtility::StreamToRawByteString(const QBuffer& Stream)
+{
+    return TStringUtils::StreamToRawByteString(Stream);
+}
+
+TStringDynArray TUtility::ParseCommandLine(const QString& S)
+{
+    TStringDynArray result;
+    qsizetype i = 0;
+    while (i < S.size()) {
+        while (i < S.size() && (S[i] == u' ' || S[i] == u'\t'))
+            ++i;
+        if (i == S.size())
+            break;
+        QString argument;
+        i = readArgument(S, i, argument);
+        result.push_back(argument);
+    }
+    return result;
+}
+
+bool TUtility::Has(const std::vector<qint32>& Ids, qint32 Id)
+{
+    return std::find(Ids.cbegin(), Ids.cend(), Id) != Ids.cend();
+}
+
+TStringDynArray TUtility::ListToArray(const QList<QString>& List)
+{
+    return TStringUtils::ListToArray(List);
+}
+
+TRawByteStringDynArray TUtility::ListToArray(const QList<RawByteString>& List)
+{
+    return TStringUtils::ListToArray(List);
 }
 
 } // namespace StringUtility

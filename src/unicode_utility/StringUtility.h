@@ -165,6 +165,8 @@ struct TUtility
     static RawByteString UniToRaw(const QString& Text);
     // Every CR and LF removed.
     static QString DeleteReturn(const QString& Text);
+    // Utility::Windows::TStringUtils::Convert.
+    static QString Convert(const QString& Text, quint32 dwMapFlags);
     static bool IsAsciiOnly(const RawByteString& Text);
     static bool IsAsciiOnly(const QString& Text);
     // The system's text for an error number, trimmed; empty for an unknown one.
@@ -205,6 +207,8 @@ struct TUtility
     static QString ToUnicode(const RawByteString& S, quint16 CodePage);
     static QString ToUnicode(const RawByteString& S);
     static QString ToUnicode(QIODevice& Stream);
+    // Utility::Windows::TStringUtils::ToIEConv.
+    static RawByteString ToIEConv(const RawByteString& S, quint16 FromCodePage, quint16 ToCodePage);
     static RawByteString ReadByteFromStream(QIODevice& Stream);
     // False only for full-width and wide characters.
     static bool IsSingleLengthChar(QChar C);

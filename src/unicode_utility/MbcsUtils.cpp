@@ -1316,15 +1316,35 @@ int declaredUtf8Length(uchar b)
     return 0;
 }
 
-// A byte string seen as characters: its bytes up to the first zero, and the rule of its code page.
+// Skips characters from the character start pos while passed is below target; answers where it
+// stopped (a character start, or the end of the text). Each element is visited once in order and
+// only a one-bit state links them, so the walk runs at the speed of a plain scan.
+template <typename Element, typename IsLead>
+qsizetype skipPairedChars(const Element* p, qsizetype size, qsizetype pos, qint64& passed, qint64 target,
+                          IsLead isLead)
+{
+    bool trail = false;
+    qsizetype i = pos;
+    for (; i < size; ++i) {
+        const Element c = p[i];
+        if (c == 0)
+            break;
+        const bool start = !trail;
+        if (start & (passed >= target))
+            break;
+        passed += start;
+        trail = start & isLead(c);
+    }
+    return i;
+}
+
+// A byte string seen as characters, up to its first zero byte, by the rule of its code page.
 class ByteText
 {
 public:
     ByteText(const char* data, qsizetype size, quint32 codePage)
         : FData(reinterpret_cast<const uchar*>(data)), FSize(size)
     {
-        const void* nul = size > 0 ? std::memchr(data, 0, std::size_t(size)) : nullptr;
-        FLength = nul ? static_cast<const char*>(nul) - data : size;
         if (codePage == 65001) {
             FKind = ByteKind::Utf8;
             return;
@@ -1340,20 +1360,25 @@ public:
 
     ByteKind Kind() const { return FKind; }
     // Elements up to the first zero, and in the whole string.
-    qsizetype Length() const { return FLength; }
+    qsizetype Length() const
+    {
+        const void* nul = FSize > 0 ? std::memchr(FData, 0, std::size_t(FSize)) : nullptr;
+        return nul ? static_cast<const uchar*>(nul) - FData : FSize;
+    }
     qsizetype Size() const { return FSize; }
+    bool Ends(qsizetype i) const { return i >= FSize || FData[i] == 0; }
     uchar At(qsizetype i) const { return FData[i]; }
     bool IsLead(uchar b) const { return FLead && (*FLead)[b]; }
 
-    // Elements of the character that begins at offset i (< Length()).
+    // Elements of the character that begins at offset i (the text not ended there).
     qsizetype CharLength(qsizetype i) const
     {
         switch (FKind) {
         case ByteKind::Double:
-            return (*FLead)[FData[i]] && i + 1 < FLength ? 2 : 1;
+            return (*FLead)[FData[i]] && !Ends(i + 1) ? 2 : 1;
         case ByteKind::Utf8: {
             qsizetype j = i + 1;
-            while (j < FLength && (FData[j] & 0xC0) == 0x80)
+            while (!Ends(j) && (FData[j] & 0xC0) == 0x80)
                 ++j;
             return j - i;
         }
@@ -1371,11 +1396,36 @@ public:
         }
         return clampToInt(i + CharLength(i));
     }
+    qsizetype Skip(qsizetype pos, qint64& passed, qint64 target) const
+    {
+        switch (FKind) {
+        case ByteKind::Double:
+            return skipPairedChars(FData, FSize, pos, passed, target,
+                                   [this](uchar b) { return (*FLead)[b]; });
+        case ByteKind::Utf8: {
+            qsizetype i = pos;
+            for (; i < FSize; ++i) {
+                const uchar b = FData[i];
+                if (b == 0)
+                    break;
+                const bool start = (i == pos) | ((b & 0xC0) != 0x80);
+                if (start & (passed >= target))
+                    break;
+                passed += start;
+            }
+            return i;
+        }
+        default: {
+            const qsizetype end = std::min<qsizetype>(Length(), pos + std::max<qint64>(target - passed, 0));
+            passed += std::max<qsizetype>(end - pos, 0);
+            return std::max(end, pos);
+        }
+        }
+    }
 
 private:
     const uchar* FData;
     qsizetype FSize;
-    qsizetype FLength = 0;
     ByteKind FKind = ByteKind::Single;
     const LeadTable* FLead = nullptr;
 };
@@ -1384,25 +1434,27 @@ private:
 class WideText
 {
 public:
-    WideText(const char16_t* data, qsizetype size) : FData(data), FSize(size)
-    {
-        FLength = std::find(data, data + size, u'\0') - data;
-    }
+    WideText(const char16_t* data, qsizetype size) : FData(data), FSize(size) {}
     explicit WideText(const QString& S) : WideText(reinterpret_cast<const char16_t*>(S.utf16()), S.size()) {}
 
-    qsizetype Length() const { return FLength; }
+    qsizetype Length() const { return std::find(FData, FData + FSize, u'\0') - FData; }
     qsizetype Size() const { return FSize; }
+    bool Ends(qsizetype i) const { return i >= FSize || FData[i] == 0; }
     char16_t At(qsizetype i) const { return FData[i]; }
     qsizetype CharLength(qsizetype i) const
     {
-        return QChar::isHighSurrogate(FData[i]) && i + 1 < FLength ? 2 : 1;
+        return QChar::isHighSurrogate(FData[i]) && !Ends(i + 1) ? 2 : 1;
     }
     qint32 LastElement(qsizetype i) const { return clampToInt(i + CharLength(i)); }
+    qsizetype Skip(qsizetype pos, qint64& passed, qint64 target) const
+    {
+        return skipPairedChars(FData, FSize, pos, passed, target,
+                               [](char16_t c) { return QChar::isHighSurrogate(c); });
+    }
 
 private:
     const char16_t* FData;
     qsizetype FSize;
-    qsizetype FLength = 0;
 };
 
 template <typename Text> TIndexCount walkIndexCount(const Text& t, qint32 index, qint32 count)
@@ -1410,13 +1462,20 @@ template <typename Text> TIndexCount walkIndexCount(const Text& t, qint32 index,
     TIndexCount result;
     const qint64 last = qint64(index) + count - 1;
     qint64 passed = 0;
-    for (qsizetype pos = 0; pos < t.Length() && result.EndIndex == 0 && passed - index < count;
-         pos += t.CharLength(pos)) {
+    qsizetype pos = 0;
+    while (!t.Ends(pos) && result.EndIndex == 0 && passed - index < count) {
+        // The characters before the range's first and between its first and last change nothing.
+        const qint64 quiet = passed < index ? std::min<qint64>(index, last) - 1 : last - 1;
+        if (passed < quiet) {
+            pos = t.Skip(pos, passed, quiet);
+            continue;
+        }
         ++passed;
         if (passed == index)
             result.StartIndex = clampToInt(pos + 1);
         if (passed == last)
             result.EndIndex = t.LastElement(pos);
+        pos += t.CharLength(pos);
     }
     if (result.EndIndex == 0 && passed - index < count)
         result.EndIndex = clampToInt(t.Size());
@@ -1430,21 +1489,17 @@ template <typename Text> qsizetype charOffset(const Text& t, qint64 index)
     if (index < 1)
         return -1;
     qint64 passed = 0;
-    for (qsizetype pos = 0; pos < t.Length(); pos += t.CharLength(pos)) {
-        if (++passed == index)
-            return pos;
-    }
-    return -1;
+    const qsizetype pos = t.Skip(0, passed, index - 1);
+    return t.Ends(pos) ? -1 : pos;
 }
 
 // Index of the character that holds the element at 1-based index; 0 when it lies beyond.
 template <typename Text> qint32 charIndexOf(const Text& t, qint64 element)
 {
-    if (element < 1 || element > t.Length())
+    if (element < 1)
         return 0;
     qint32 passed = 0;
-    qsizetype pos = 0;
-    while (pos < t.Length()) {
+    for (qsizetype pos = 0; !t.Ends(pos);) {
         ++passed;
         pos += t.CharLength(pos);
         if (pos >= element)
@@ -1455,10 +1510,9 @@ template <typename Text> qint32 charIndexOf(const Text& t, qint64 element)
 
 template <typename Text> qint32 charCount(const Text& t)
 {
-    qint32 passed = 0;
-    for (qsizetype pos = 0; pos < t.Length(); pos += t.CharLength(pos))
-        ++passed;
-    return passed;
+    qint64 passed = 0;
+    t.Skip(0, passed, std::numeric_limits<qint64>::max());
+    return clampToInt(passed);
 }
 
 // Copy(S, Index, Count) of the platform: clamped to the string, empty for a start before it.
@@ -1506,10 +1560,12 @@ qint32 MbcsLength(const RawByteString& S, quint32 CodePage)
 
 qint32 MbcsLength(const QString& S)
 {
-    const WideText t(S);
+    // Low surrogates do not count, so a lone one counts nothing.
     const auto* p = reinterpret_cast<const char16_t*>(S.utf16());
-    return clampToInt(t.Length() -
-                      std::count_if(p, p + t.Length(), [](char16_t c) { return QChar::isLowSurrogate(c); }));
+    qint64 count = 0;
+    for (qsizetype i = 0; i < S.size() && p[i] != 0; ++i)
+        count += !QChar::isLowSurrogate(p[i]);
+    return clampToInt(count);
 }
 
 qint32 MbcsCharToElementIndex(const RawByteString& S, qint32 Index, quint32 CodePage)
@@ -1709,11 +1765,12 @@ RawByteString MbcsReverseString(const RawByteString& S, quint32 CodePage)
     }
     std::vector<QByteArray> pieces;
     pieces.reserve(std::size_t(length));
-    for (qsizetype pos = 0; pos < t.Length(); pos += t.CharLength(pos)) {
+    const qsizetype n = t.Length();
+    for (qsizetype pos = 0; pos < n; pos += t.CharLength(pos)) {
         const qsizetype next = pos + t.CharLength(pos);
         qint32 last = t.LastElement(pos);
         if (last == 0) // a first byte that declares no length reaches the end only as the last character
-            last = next >= t.Length() ? clampToInt(S.size()) : clampToInt(pos);
+            last = next >= n ? clampToInt(S.size()) : clampToInt(pos);
         pieces.push_back(plainCopy(S.Bytes, pos + 1, qint64(last) - pos));
     }
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
@@ -1726,10 +1783,11 @@ QString MbcsReverseString(const QString& S)
     // A low surrogate goes with the high one held back before it; a lone one goes alone, and a
     // high surrogate that nothing pairs with is dropped.
     const WideText t(S);
-    QString result(t.Length(), Qt::Uninitialized);
-    qsizetype front = t.Length();
+    const qsizetype n = t.Length();
+    QString result(n, Qt::Uninitialized);
+    qsizetype front = n;
     char16_t heldLead = 0; // 0: none held
-    for (qsizetype i = 0; i < t.Length(); ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t.At(i);
         if (QChar::isHighSurrogate(c)) {
             heldLead = c;
@@ -1760,9 +1818,10 @@ qsizetype zeroTerminatedLength(const char16_t* s)
     return s ? qsizetype(std::char_traits<char16_t>::length(s)) : 0;
 }
 
-TElementType byteElementType(const ByteText& t, qint64 offset)
+// length: of the text up to its first zero, as the caller knows it.
+TElementType byteElementType(const ByteText& t, qint64 offset, qsizetype length)
 {
-    if (offset < 0 || offset >= t.Length())
+    if (offset < 0 || offset >= length)
         return TElementType::etSingle;
     const uchar b = t.At(offset);
     if (t.Kind() == ByteKind::Utf8)
@@ -1792,13 +1851,15 @@ TElementType wideElementType(const WideText& t, qint64 offset)
 // trail byte; -1 when none.
 qsizetype findOutsideCharacters(const ByteText& t, const char* s, const char* sub, qsizetype subLength)
 {
-    const std::string_view text(s, std::size_t(t.Length()));
+    const qsizetype length = t.Length();
+    const std::string_view text(s, std::size_t(length));
     const std::string_view needle(sub, std::size_t(subLength));
     for (std::size_t from = 0;;) {
         const std::size_t found = text.find(needle, from);
         if (found == std::string_view::npos)
             return -1;
-        if (t.Kind() == ByteKind::Utf8 || byteElementType(t, qsizetype(found)) != TElementType::etTrail)
+        if (t.Kind() == ByteKind::Utf8 ||
+            byteElementType(t, qsizetype(found), length) != TElementType::etTrail)
             return qsizetype(found);
         from = found + 1;
     }
@@ -1828,7 +1889,8 @@ bool isBase(quint32 c)
 
 TElementType MbcsElementType(const RawByteString& S, qint32 Index, quint32 CodePage)
 {
-    return byteElementType(ByteText(S, CodePage), qint64(Index) - 1);
+    const ByteText t(S, CodePage);
+    return byteElementType(t, qint64(Index) - 1, t.Length());
 }
 
 TElementType MbcsElementType(const QString& S, qint32 Index)
@@ -1838,7 +1900,8 @@ TElementType MbcsElementType(const QString& S, qint32 Index)
 
 TElementType MbcsStrElementType(const char* Str, qint32 Offset, quint32 CodePage)
 {
-    return byteElementType(ByteText(Str, zeroTerminatedLength(Str), resolveByteCodePage(CodePage)), Offset);
+    const qsizetype length = zeroTerminatedLength(Str);
+    return byteElementType(ByteText(Str, length, resolveByteCodePage(CodePage)), Offset, length);
 }
 
 TElementType MbcsStrElementType(const char16_t* Str, qint32 Offset)
@@ -1993,11 +2056,12 @@ bool MbcsIsFullWidth(const QString& S, qint32 Index, bool AmbiguousIsFull)
         return false;
     const WideText t(S);
     qint32 passed = 0;
-    for (qsizetype i = 0; i < t.Length(); ++i) {
+    const qsizetype n = t.Length();
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t.At(i);
         quint32 point = c;
         if (QChar::isSurrogate(c)) {
-            if (!QChar::isHighSurrogate(c) || i + 1 >= t.Length() || !QChar::isLowSurrogate(t.At(i + 1)))
+            if (!QChar::isHighSurrogate(c) || i + 1 >= n || !QChar::isLowSurrogate(t.At(i + 1)))
                 continue; // unpaired: not a code point
             point = QChar::surrogateToUcs4(c, t.At(i + 1));
             ++i;

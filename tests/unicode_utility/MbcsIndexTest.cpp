@@ -378,3 +378,91 @@ TEST(MbcsIndex, CombiningSequences)
 }
 
 } // namespace
+
+namespace {
+
+// The range walk written out character by character, as a reference for the fast walk.
+struct ReferenceWalk
+{
+    QByteArray Bytes;
+    quint16 CodePage;
+
+    qsizetype end() const
+    {
+        const qsizetype nul = Bytes.indexOf('\0');
+        return nul < 0 ? Bytes.size() : nul;
+    }
+    qsizetype charLength(qsizetype i) const
+    {
+        const auto b = uchar(Bytes[i]);
+        if (CodePage == 65001) {
+            qsizetype j = i + 1;
+            while (j < end() && (uchar(Bytes[j]) & 0xC0) == 0x80)
+                ++j;
+            return j - i;
+        }
+        return MbcsIsLeadElement(quint8(b), CodePage) && i + 1 < end() ? 2 : 1;
+    }
+    qint32 lastElement(qsizetype i) const
+    {
+        if (CodePage != 65001)
+            return qint32(i + charLength(i));
+        const auto b = uchar(Bytes[i]);
+        const int declared = b < 0xC0   ? 1
+                             : b < 0xE0 ? 2
+                             : b < 0xF0 ? 3
+                             : b < 0xF8 ? 4
+                             : b < 0xFC ? 5
+                             : b < 0xFE ? 6
+                                        : 0;
+        return declared == 0 ? 0 : qint32(i + declared);
+    }
+    TIndexCount range(qint32 index, qint32 count) const
+    {
+        TIndexCount r;
+        qint64 passed = 0;
+        for (qsizetype pos = 0; pos < end() && r.EndIndex == 0 && passed - index < count;
+             pos += charLength(pos)) {
+            ++passed;
+            if (passed == index)
+                r.StartIndex = qint32(pos + 1);
+            if (passed == qint64(index) + count - 1)
+                r.EndIndex = lastElement(pos);
+        }
+        if (r.EndIndex == 0 && passed - index < count)
+            r.EndIndex = qint32(Bytes.size());
+        r.Count = r.EndIndex - r.StartIndex + 1;
+        return r;
+    }
+};
+
+TEST(MbcsIndex, FastWalkAgreesWithTheCharacterByCharacterWalk)
+{
+    // Bytes drawn from the kinds that matter: ASCII, lead bytes, trail-only bytes, UTF-8 first
+    // bytes of every length, FE/FF and zero.
+    const uchar pool[] = {0x41, 0x5C, 0x82, 0x83, 0xA0, 0xB6, 0x40, 0xE3, 0x81, 0xC3, 0xF0, 0xFE, 0xFF, 0x00};
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int length = int(next() % 12);
+        for (int i = 0; i < length; ++i)
+            bytes += char(pool[next() % std::size(pool)]);
+        for (quint16 codePage : {quint16(932), quint16(65001)}) {
+            const ReferenceWalk reference{bytes, codePage};
+            const RawByteString s(bytes, codePage);
+            for (qint32 index = -1; index <= length + 2; ++index) {
+                for (qint32 count = -1; count <= length + 2; ++count) {
+                    const TIndexCount expected = bytes.isEmpty() ? Range(index, index + count - 1, count)
+                                                                 : reference.range(index, count);
+                    ASSERT_EQ(MbcsCharToElementIndexCount(s, index, count), expected)
+                        << s << " index " << index << " count " << count;
+                }
+            }
+        }
+    }
+}
+
+} // namespace

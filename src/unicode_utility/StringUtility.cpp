@@ -428,7 +428,10 @@ qsizetype nearestOf(const Str& text, const std::vector<Str>& seps, qsizetype fro
     return best;
 }
 
-template <typename Str> std::vector<Str> splitMany(const Str& text, const std::vector<Str>& seps, bool ret)
+// Find(from, found) answers the 0-based position of the nearest separator at or after from and
+// sets found to it, or answers -1.
+template <typename Str, typename Find>
+std::vector<Str> splitMany(const Str& text, const std::vector<Str>& seps, bool ret, Find find)
 {
     if (seps.size() == 1)
         return splitOne(text, seps.front(), ret);
@@ -436,7 +439,7 @@ template <typename Str> std::vector<Str> splitMany(const Str& text, const std::v
     const auto& t = textOf(text);
     qsizetype start = 0;
     Str found;
-    for (qsizetype at = nearestOf(text, seps, 0, found); at >= 0; at = nearestOf(text, seps, start, found)) {
+    for (qsizetype at = find(0, found); at >= 0; at = find(start, found)) {
         auto piece = t.mid(start, at - start);
         if (ret)
             piece += textOf(found);
@@ -732,12 +735,16 @@ TRawByteStringDynArray TUtility::Split(const RawByteString& Text, const RawByteS
 
 TStringDynArray TUtility::Split(const QString& Text, const TStringDynArray& Sep, bool Ret)
 {
-    return splitMany(Text, Sep, Ret);
+    return splitMany(Text, Sep, Ret, [&](qsizetype from, QString& found) {
+        return qsizetype(MultiStrPos(Text, Sep, qint32(from + 1), found)) - 1;
+    });
 }
 
 TRawByteStringDynArray TUtility::Split(const RawByteString& Text, const TRawByteStringDynArray& Sep, bool Ret)
 {
-    return splitMany(Text, Sep, Ret);
+    return splitMany(Text, Sep, Ret, [&](qsizetype from, RawByteString& found) {
+        return qsizetype(MultiStrPos(Text, Sep, qint32(from + 1), found)) - 1;
+    });
 }
 
 TStringDynArray TUtility::SplitLine(const QString& Text)

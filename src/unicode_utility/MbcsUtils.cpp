@@ -1516,14 +1516,7 @@ template <typename Text> qint32 charCount(const Text& t)
 }
 
 // Copy(S, Index, Count) of the platform: clamped to the string, empty for a start before it.
-QByteArray plainCopy(const QByteArray& s, qint64 index, qint64 count)
-{
-    if (index < 1 || index > s.size() || count < 1)
-        return {};
-    return s.mid(index - 1, std::min<qint64>(count, s.size() - index + 1));
-}
-
-QString plainCopy(const QString& s, qint64 index, qint64 count)
+template <typename Str> Str plainCopy(const Str& s, qint64 index, qint64 count)
 {
     if (index < 1 || index > s.size() || count < 1)
         return {};

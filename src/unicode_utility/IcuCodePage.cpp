@@ -28,6 +28,30 @@ bool isIso2022Jp(quint32 codePage)
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
 }
 
+bool isEucJp(quint32 codePage)
+{
+    return codePage == 20932 || codePage == 51932;
+}
+
+// euc-jp-2007 reads 8E E0, 8E E1 and 8E E2 as ¢ £ ¬ through reverse fallbacks, which ICU always
+// applies, yet EUC-JP has no character there. A copy with 8E FF in their place, a pair that ICU
+// rejects whole, makes each one U+FFFD like any other invalid pair. No character ends in 8E, so
+// every 8E starts one. Null when the bytes hold none of them.
+QByteArray withFallbackPairsRejected(QByteArrayView bytes)
+{
+    QByteArray copy;
+    for (qsizetype i = bytes.indexOf('\x8E'); i >= 0 && i + 1 < bytes.size();
+         i = bytes.indexOf('\x8E', i + 1)) {
+        const uchar second = uchar(bytes[i + 1]);
+        if (second < 0xE0 || second > 0xE2)
+            continue;
+        if (copy.isNull())
+            copy = bytes.toByteArray();
+        copy[i + 1] = char(0xFF);
+    }
+    return copy;
+}
+
 using UnitPairs = std::vector<std::pair<char16_t, char16_t>>;
 
 // ICU's tables for Shift-JIS and the IBM PC code pages keep IBM's control layout: byte 1A is
@@ -146,6 +170,18 @@ void writeReplacementChar(const void*, UConverterToUnicodeArgs* args, const char
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
 
+// ICU's own substitution skips the default-ignorable characters (U+200B, U+FEFF, the variation
+// selectors ...) without a trace; Windows writes "?" for them as for any character the code page
+// lacks, so every unmappable character gets the substitution here.
+void writeSubstitution(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                       UConverterCallbackReason reason, UErrorCode* err)
+{
+    if (reason > UCNV_IRREGULAR) // reset, close, clone: nothing to write
+        return;
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, err);
+}
+
 struct ConverterCloser
 {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -168,6 +204,7 @@ ConverterPtr openConverter(quint32 codePage, Direction direction)
         // reach the same bytes as their Windows forms.
         ucnv_setFallback(converter.get(), true);
         ucnv_setSubstChars(converter.get(), "?", 1, &err);
+        ucnv_setFromUCallBack(converter.get(), writeSubstitution, nullptr, nullptr, nullptr, &err);
     }
     return U_FAILURE(err) ? nullptr : std::move(converter);
 }
@@ -199,6 +236,9 @@ std::optional<QString> IcuCodePage::Decode(quint32 CodePage, QByteArrayView Byte
         return std::nullopt;
     if (Bytes.isEmpty())
         return QString();
+    const QByteArray rejected = isEucJp(CodePage) ? withFallbackPairsRejected(Bytes) : QByteArray();
+    if (!rejected.isNull())
+        Bytes = rejected;
     // These code pages give at most one UTF-16 unit per byte, so one call nearly always does.
     QString out(Bytes.size(), Qt::Uninitialized);
     for (;;) {

@@ -10,6 +10,10 @@
 #include <memory>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum class Direction { ToUnicode, FromUnicode };
@@ -31,25 +35,6 @@ bool isIso2022Jp(quint32 codePage)
 bool isEucJp(quint32 codePage)
 {
     return codePage == 20932 || codePage == 51932;
-}
-
-// euc-jp-2007 reads 8E E0, 8E E1 and 8E E2 as ¢ £ ¬ through reverse fallbacks, which ICU always
-// applies, yet EUC-JP has no character there. A copy with 8E FF in their place, a pair that ICU
-// rejects whole, makes each one U+FFFD like any other invalid pair. No character ends in 8E, so
-// every 8E starts one. Null when the bytes hold none of them.
-QByteArray withFallbackPairsRejected(QByteArrayView bytes)
-{
-    QByteArray copy;
-    for (qsizetype i = bytes.indexOf('\x8E'); i >= 0 && i + 1 < bytes.size();
-         i = bytes.indexOf('\x8E', i + 1)) {
-        const uchar second = uchar(bytes[i + 1]);
-        if (second < 0xE0 || second > 0xE2)
-            continue;
-        if (copy.isNull())
-            copy = bytes.toByteArray();
-        copy[i + 1] = char(0xFF);
-    }
-    return copy;
 }
 
 using UnitPairs = std::vector<std::pair<char16_t, char16_t>>;
@@ -74,6 +59,45 @@ bool hasIbmControlLayout(quint32 codePage)
         return false;
     }
 }
+
+// euc-jp-2007 reads 8E E0, 8E E1 and 8E E2 as ¢ £ ¬ through reverse fallbacks, which ICU always
+// applies, yet EUC-JP has no character there. Nothing else in the table decodes to these three
+// (A1F1, A1F2 and A2CC give ￠ ￡ ￢), so where the bytes hold such a pair decoding makes each of
+// them U+FFFD afterwards, one per pair like any other invalid pair.
+const UnitPairs EucJpFallbackSignsIn = {{0x00A2, 0xFFFD}, {0x00A3, 0xFFFD}, {0x00AC, 0xFFFD}};
+
+bool isEucJpFallbackPair(uchar first, uchar second)
+{
+    return first == 0x8E && second >= 0xE0 && second <= 0xE2;
+}
+
+// Half-width katakana put an 8E into nearly every line, so the bytes are tested sixteen pairs at
+// a time rather than stopping at each 8E.
+bool holdsEucJpFallbackPair(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i singleShift = _mm_set1_epi8(char(0x8E));
+    const __m128i low = _mm_set1_epi8(char(0xE0));
+    const __m128i span = _mm_set1_epi8(2);
+    for (; i + 17 <= n; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i second =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), low);
+        const __m128i inSpan = _mm_cmpeq_epi8(_mm_min_epu8(second, span), second);
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, singleShift), inSpan)) != 0)
+            return true;
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (isEucJpFallbackPair(p[i], p[i + 1]))
+            return true;
+    }
+    return false;
+}
+
 // Windows' best fit for the Latin-1 signs that the Japanese tables hold only in full width;
 // ICU's tables have no fallback for them and would write "?".
 const UnitPairs FullWidthSignsBestFit = {{0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
@@ -236,9 +260,8 @@ std::optional<QString> IcuCodePage::Decode(quint32 CodePage, QByteArrayView Byte
         return std::nullopt;
     if (Bytes.isEmpty())
         return QString();
-    const QByteArray rejected = isEucJp(CodePage) ? withFallbackPairsRejected(Bytes) : QByteArray();
-    if (!rejected.isNull())
-        Bytes = rejected;
+    // Looked for before ICU reads the bytes, which then are in the cache already.
+    const bool fallbackPairs = isEucJp(CodePage) && holdsEucJpFallbackPair(Bytes);
     // These code pages give at most one UTF-16 unit per byte, so one call nearly always does.
     QString out(Bytes.size(), Qt::Uninitialized);
     for (;;) {
@@ -255,6 +278,10 @@ std::optional<QString> IcuCodePage::Decode(quint32 CodePage, QByteArrayView Byte
         if (hasIbmControlLayout(CodePage)) {
             static const TUnitMap controls = unitMapOf(IbmControlsIn);
             replaceUnits(reinterpret_cast<char16_t*>(out.data()), out.size(), controls);
+        }
+        if (fallbackPairs) {
+            static const TUnitMap fallbackSigns = unitMapOf(EucJpFallbackSignsIn);
+            replaceUnits(reinterpret_cast<char16_t*>(out.data()), out.size(), fallbackSigns);
         }
         return out;
     }

@@ -77,6 +77,8 @@ std::string hexOf(const QString& text)
     return hex.trimmed().toStdString();
 }
 
+// No cell is left out: in rows A1-F4 ICU's table already gives the Windows forms (A1C1 ～, A1DD
+// －, A1F1 ￠, A2CC ￢ ...) as EUC-JP-MS does, so the decoding fix changes none of them.
 TEST(EucJpCrossCheck, EveryCellAgreesWithGlibcEucJpMs)
 {
     GlibcDecoder glibc("EUC-JP-MS");

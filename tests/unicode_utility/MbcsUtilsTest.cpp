@@ -120,6 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UndecodableCase{65001, "f4 90 80 80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       UndecodableCase{1200, "41 00 42", u"A\uFFFD"}));
 
+// The bytes are searched in blocks; a pair is found at every offset, across a block's end too.
+TEST(MbcsConversion, EucJpFallbackPairIsInvalidWhereverItStands)
+{
+    for (quint32 cp : {20932u, 51932u}) {
+        for (int offset = 0; offset < 40; ++offset) {
+            const QByteArray bytes = QByteArray(offset, 'a') + Hex("8e e1 8e b1");
+            EXPECT_EQ(AnsiToUTF16(RawByteString(bytes), cp), QString(offset, u'a') + Text(u"\uFFFDｱ"))
+                << cp << " at " << offset;
+        }
+    }
+}
+
 TEST(MbcsConversion, UnrepresentableCharacterBecomesOneQuestionMark)
 {
     // U+1F600 is a surrogate pair: still one "?".

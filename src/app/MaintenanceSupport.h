@@ -1,7 +1,8 @@
 #pragma once
 // What the two maintenance dialogs share: they refuse to run under a running batch (a prune would
 // commit inside the batch's transaction, a compaction would replace the file under it), report a
-// failure the same way, and end in the same footer bar.
+// failure the same way, and end in the same footer bar. File > Open refuses under a batch the same
+// way.
 #include <QString>
 #include <functional>
 #include <initializer_list>

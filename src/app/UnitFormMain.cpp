@@ -6,6 +6,7 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "GetRankingDataThread.h"
+#include "MaintenanceSupport.h"
 #include "MessageDlg.h"
 #include "Model.h"
 #include "ProgramInfo.h"
@@ -98,6 +99,25 @@ template <class TDialog> void ShowMaintenanceDialog(TFormMain* Window)
     TDialog dialog(Window, busy);
     dialog.exec();
 }
+
+// Stops a running timer for its lifetime and starts it again afterwards, unless the program is
+// quitting by then.
+class TTimerHold
+{
+public:
+    explicit TTimerHold(QTimer* Timer) : FTimer(Timer), FWasActive(Timer->isActive()) { FTimer->stop(); }
+    ~TTimerHold()
+    {
+        if (FWasActive && !TApplication::QuitRequested())
+            FTimer->start();
+    }
+    TTimerHold(const TTimerHold&) = delete;
+    TTimerHold& operator=(const TTimerHold&) = delete;
+
+private:
+    QTimer* FTimer;
+    bool FWasActive;
+};
 
 } // namespace
 
@@ -600,6 +620,12 @@ void TFormMain::ActionFileOpenExecute()
 
 bool TFormMain::SelectOtherDatabase()
 {
+    // A running batch holds the pages and the open work of the file it began on.
+    if (RefuseWhileBatchRuns(this, [this] { return FBusy; }))
+        return false;
+    // The dialogs of the switch pump messages; a timer tick there would start a batch with this
+    // file's pages on whichever file the connection holds by then.
+    const TTimerHold timerHold(TimerGetRss);
     // The grid's rows and its transaction belong to the file being left.
     CloseRankingData();
     const QString previous = DataModule1->GetDatabaseName();

@@ -51,6 +51,9 @@ public:
     int ErrorCode;
 };
 
+// A file could not be made because its folder does not exist; ErrorCode is ENOENT or ENOTDIR.
+RAVEL_DECLARE_EXCEPTION(EDirectoryNotFoundException, EInOutError)
+
 // Text of the last operating-system error, as the user should read it.
 QString SysErrorMessage(int errorCode);
 

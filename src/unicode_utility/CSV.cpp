@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using Utility::Common::TCodePage;
@@ -161,8 +162,13 @@ private:
         if (FRows.size() <= FRow)
             FRows.resize(FRow + 1);
         TStringDynArray& row = FRows[FRow];
+        // A new row takes the width seen so far at once: grown a cell at a time, its spare room
+        // would stay with the table.
+        if (row.capacity() == 0)
+            row.reserve(std::max(FWidth, FCol + 1));
         if (row.size() <= FCol)
             row.resize(FCol + 1);
+        FWidth = std::max(FWidth, row.size());
         // An exact copy: the working buffer keeps its spare room for the next cell.
         row[FCol] = QString(FCell.constData(), FCell.size());
     }
@@ -170,6 +176,7 @@ private:
     TStringDynArrayArray FRows;
     std::size_t FRow = 0;
     std::size_t FCol = 0;
+    std::size_t FWidth = 0;
     QString FCell;
     bool FCellExists = false;
 };
@@ -178,6 +185,98 @@ private:
 inline bool Ignored(char16_t u)
 {
     return u == 0x0D || u <= 0x08 || u == 0x0C || (u >= 0x0E && u <= 0x1F) || u == 0x7F || u == 0x80;
+}
+
+// The reader over decoded text, which may come in pieces.
+class CsvParser
+{
+public:
+    void Feed(const QString& Text)
+    {
+        for (const QChar ch : Text)
+            Put(ch.unicode());
+    }
+    TStringDynArrayArray Finish(qint32 HeaderRow) { return FTable.Finish(HeaderRow); }
+
+private:
+    void Put(char16_t u)
+    {
+        if (Ignored(u))
+            return;
+        if (u == 0x0B)
+            u = u'\n';
+        if (FAtCellStart) {
+            FUnquoted = u != u'"';
+            FInQuotes = FUnquoted;
+        }
+        if (!FUnquoted && u == u'"')
+            FInQuotes = !FInQuotes;
+        if (!FUnquoted && FInQuotes) {
+            // The opening quote is dropped; the second of a doubled pair is kept.
+            if (!(u == u'"' && FAtCellStart))
+                FTable.Append(QChar(u));
+            FAtCellStart = false;
+            return;
+        }
+        if (u == u'\n') {
+            FTable.EndRow();
+            FAtCellStart = true;
+        } else if (u == u',') {
+            FTable.EndCell();
+            FAtCellStart = true;
+        } else if (FUnquoted || u != u'"') {
+            // Text after a closing quote stays in the cell.
+            FTable.Append(QChar(u));
+            FAtCellStart = false;
+        }
+    }
+
+    TableBuilder FTable;
+    bool FAtCellStart = true;
+    bool FUnquoted = true;
+    bool FInQuotes = false;
+};
+
+// Code pages whose decoding carries nothing over a line feed byte: a file in one of them can be
+// decoded a piece at a time, so that its whole text never sits beside the cells.
+bool DecodesByLine(quint16 CodePage)
+{
+    return CodePage == 932 || CodePage == 20932 || CodePage == 65001 ||
+           CodePage == TStringUtils::CodePageUndetected;
+}
+
+constexpr qsizetype DecodePiece = qsizetype(1) << 20;
+
+// Where the piece starting at From ends: just after the first line feed from DecodePiece bytes on,
+// or at the end. No piece but the first starts with the UTF-8 mark, which the decoder would drop.
+qsizetype PieceEnd(const QByteArray& Bytes, qsizetype From)
+{
+    if (Bytes.size() - From <= DecodePiece)
+        return Bytes.size();
+    for (qsizetype lf = Bytes.indexOf('\n', From + DecodePiece); lf >= 0; lf = Bytes.indexOf('\n', lf + 1))
+        if (!QByteArrayView(Bytes).sliced(lf + 1).startsWith("\xEF\xBB\xBF"))
+            return lf + 1;
+    return Bytes.size();
+}
+
+TStringDynArrayArray ReadBytes(RawByteString Bytes, qint32 HeaderRow)
+{
+    if (HeaderRow < 0)
+        throw EArgumentException(HeaderRowError);
+    const quint16 codePage = TStringUtils::CheckCharset(Bytes, TStringUtils::DetectionWindow);
+    CsvParser parser;
+    if (!DecodesByLine(codePage)) {
+        // The bytes go before the parse, which needs room of its own.
+        const QString text = TStringUtils::ToUnicode(std::exchange(Bytes, {}), codePage);
+        parser.Feed(text);
+        return parser.Finish(HeaderRow);
+    }
+    for (qsizetype from = 0; from < Bytes.Bytes.size();) {
+        const qsizetype end = PieceEnd(Bytes.Bytes, from);
+        parser.Feed(TStringUtils::ToUnicode(RawByteString(Bytes.Bytes.mid(from, end - from)), codePage));
+        from = end;
+    }
+    return parser.Finish(HeaderRow);
 }
 
 } // namespace
@@ -368,13 +467,14 @@ bool TCsv::LoadFromFile(const QString& FileName, qint32 HeaderRow)
 {
     FErrorMessage.clear();
     try {
-        QString text;
-        {
-            // The bytes go before the parse, which needs room of its own.
-            const RawByteString bytes = TStringUtils::LoadFromFile(FileName);
-            text = TStringUtils::ToUnicode(bytes);
-        }
-        return LoadFromString(text, HeaderRow);
+        RawByteString bytes = TStringUtils::LoadFromFile(FileName);
+        FRowSize = 0;
+        FColSize = 0;
+        FData.clear();
+        FData = ReadBytes(std::move(bytes), HeaderRow);
+        FRowSize = qint32(FData.size());
+        FColSize = FData.empty() ? 0 : qint32(FData.front().size());
+        return true;
     } catch (const Exception& e) {
         FErrorMessage = e.Message();
     } catch (const std::exception& e) {
@@ -451,42 +551,9 @@ TStringDynArrayArray TCsv::ReadData(const QString& Text, qint32 HeaderRow)
 {
     if (HeaderRow < 0)
         throw EArgumentException(HeaderRowError);
-    TableBuilder table;
-    bool atCellStart = true;
-    bool unquoted = true;
-    bool inQuotes = false;
-    for (const QChar ch : Text) {
-        char16_t u = ch.unicode();
-        if (Ignored(u))
-            continue;
-        if (u == 0x0B)
-            u = u'\n';
-        if (atCellStart) {
-            unquoted = u != u'"';
-            inQuotes = unquoted;
-        }
-        if (!unquoted && u == u'"')
-            inQuotes = !inQuotes;
-        if (!unquoted && inQuotes) {
-            // The opening quote is dropped; the second of a doubled pair is kept.
-            if (!(u == u'"' && atCellStart))
-                table.Append(QChar(u));
-            atCellStart = false;
-            continue;
-        }
-        if (u == u'\n') {
-            table.EndRow();
-            atCellStart = true;
-        } else if (u == u',') {
-            table.EndCell();
-            atCellStart = true;
-        } else if (unquoted || u != u'"') {
-            // Text after a closing quote stays in the cell.
-            table.Append(QChar(u));
-            atCellStart = false;
-        }
-    }
-    return table.Finish(HeaderRow);
+    CsvParser parser;
+    parser.Feed(Text);
+    return parser.Finish(HeaderRow);
 }
 
 TStringDynArrayArray TCsv::ReadFile(const QString& FileName)

@@ -21,7 +21,8 @@ public:
     // nullopt when the code page is not supported.
     static std::optional<QString> Decode(quint32 CodePage, QByteArrayView Bytes);
     // A character the code page cannot hold becomes one "?" byte, also when it lies outside the
-    // BMP (its surrogate pair gives one "?"). nullopt when the code page is not supported.
+    // BMP (its surrogate pair gives one "?") and when it is default-ignorable (U+200B, U+FEFF, a
+    // variation selector). nullopt when the code page is not supported.
     static std::optional<QByteArray> Encode(quint32 CodePage, QStringView Text);
     // The units Encode replaces before ICU sees them, so that the bytes agree with Windows.
     static std::vector<std::pair<char16_t, char16_t>> EncodeCorrections(quint32 CodePage);

@@ -929,13 +929,20 @@ bool MbcsNormalize(const QString& Src, QString& Dst, TNORM_FORM Form)
     const UNormalizer2* normalizer = normalizerFor(Form, &err);
     if (!normalizer || U_FAILURE(err))
         return false;
-    const auto* src = reinterpret_cast<const UChar*>(Src.utf16());
-    const int32_t length = unorm2_normalize(normalizer, src, int32_t(Src.size()), nullptr, 0, &err);
+    // The result ends at the first U+0000. A NUL neither composes nor reorders with its
+    // neighbours, so normalising only what stands before it gives the same text.
+    QStringView source(Src);
+    if (const qsizetype nul = source.indexOf(QChar(0)); nul >= 0)
+        source = source.first(nul);
+    if (source.isEmpty())
+        return true;
+    const auto* src = reinterpret_cast<const UChar*>(source.utf16());
+    const int32_t length = unorm2_normalize(normalizer, src, int32_t(source.size()), nullptr, 0, &err);
     if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err))
         return false;
     QString out(length, Qt::Uninitialized);
     err = U_ZERO_ERROR;
-    unorm2_normalize(normalizer, src, int32_t(Src.size()), reinterpret_cast<UChar*>(out.data()), length,
+    unorm2_normalize(normalizer, src, int32_t(source.size()), reinterpret_cast<UChar*>(out.data()), length,
                      &err);
     if (U_FAILURE(err))
         return false;

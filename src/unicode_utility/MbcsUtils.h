@@ -101,7 +101,8 @@ QString MbcsMappingFix_UnicodeToCP932(const QString& S);
 // The four ideographs that JIS X 0213 and JIS X 0208 give different code points.
 QString MbcsMappingFix_JISX0213ToJISX0208(const QString& S);
 QString MbcsMappingFix_JISX0208ToJISX0213(const QString& S);
-// False (Dst empty) for a form other than C, D, KC and KD.
+// The text up to its first U+0000, normalised. False (Dst empty) for a form other than C, D, KC
+// and KD.
 bool MbcsNormalize(const QString& Src, QString& Dst, TNORM_FORM Form);
 
 // ---- Character properties, normalisation check, charset names and HTML entities ----

@@ -202,10 +202,7 @@ TDateTime TFileUtils::GetFileTimeStamp(const QString& Path)
     const QFileInfo info(Path);
     if (!info.exists())
         throw EInOutError(QStringLiteral("ファイルが見つかりません。\r\n") + Path, ENOENT);
-    QDateTime created = info.birthTime();
-    if (!created.isValid())
-        created = info.lastModified();
-    return TDateTime::FromQDateTime(created);
+    return TDateTime::FromQDateTime(info.lastModified());
 }
 
 bool TFileUtils::SetFileTimeStamp(const QString& Path, TDateTime DateTime)

@@ -47,12 +47,12 @@ struct TFileUtils
     // Size in bytes of the first entry matching FileName (wildcards * and ? allowed in the last
     // part); 0 for a folder and when nothing matches.
     static quint64 GetFileSize(const QString& FileName);
-    // The creation time where the file system keeps one, else the last write time, as local time.
-    // Throws EArgumentException for an empty or invalid path and EInOutError when the folder or
-    // the file does not exist.
+    // The last write time, as local time: the time SetFileTimeStamp sets (Linux keeps the creation
+    // time to itself, so a creation time read here could never be set). Throws EArgumentException for an
+    // empty or invalid path and EInOutError when the folder or the file does not exist.
     static TDateTime GetFileTimeStamp(const QString& Path);
-    // Sets the access and write times (Linux keeps the creation time to itself). False when the
-    // file does not exist or the times cannot be set; never raises.
+    // Sets the access and write times, so that GetFileTimeStamp reads DateTime back. False when
+    // the file does not exist or the times cannot be set; never raises.
     static bool SetFileTimeStamp(const QString& Path, TDateTime DateTime);
     // 65001, 1200 or 1201 by the file's byte-order mark, else 0. Throws EFOpenError when the file
     // cannot be opened.

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSysInfo>
 
@@ -95,10 +96,13 @@ private:
     throw EInOutError(QStringLiteral("%1 (%2)").arg(SysErrorMessage(error), fileName), error);
 }
 
+// The system reads a name only up to its first NUL: "victim\0x" would reach the file "victim".
 void requireFileName(const QString& fileName)
 {
     if (fileName.isEmpty())
         throw EArgumentException(QStringLiteral("ファイル名が指定されていません"));
+    if (fileName.contains(QChar(0)))
+        throw EArgumentException(QStringLiteral("パスに使用できない文字が含まれています。\r\n") + fileName);
 }
 
 QByteArray readWholeFile(const QString& fileName)
@@ -133,8 +137,14 @@ void writeWholeFile(const QString& fileName, const QByteArray& bytes)
     requireFileName(fileName);
     FileDescriptor fd(
         ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.Get() < 0)
-        throwInOutError(fileName, errno);
+    if (fd.Get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw EDirectoryNotFoundException(QStringLiteral("フォルダーが見つかりません。\r\n") +
+                                                  QFileInfo(fileName).absolutePath(),
+                                              error);
+        throwInOutError(fileName, error);
+    }
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t put = ::write(fd.Get(), bytes.constData() + written, size_t(bytes.size() - written));

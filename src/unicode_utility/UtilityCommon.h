@@ -39,8 +39,8 @@ public:
     // Detects from the stream's first bytes, then decodes the whole stream from its start. A
     // sequential device is read to its end first and decoded from where it stood.
     static QString ToUnicode(QIODevice& Stream);
-    // Throws EArgumentException for an empty name and EFOpenError / EInOutError when the file
-    // cannot be read.
+    // Throws EArgumentException for an empty name or one holding U+0000 and EFOpenError /
+    // EInOutError when the file cannot be read.
     static QString LoadFromFile(const QString& FileName, quint16 CodePage);
     static RawByteString LoadFromFile(const QString& FileName);
     static quint16 CheckCharset(const RawByteString& S, qint32 BufferSize);
@@ -104,9 +104,11 @@ struct TFileUtils
 
     // Creates or empties the file and writes UnicodeToAnsi(Text, CodePage): no byte-order mark,
     // whatever the code page. The folder is not created. Throws EArgumentException for an empty
-    // name and EInOutError (with errno) when the file cannot be created or written.
+    // name or one holding U+0000, EDirectoryNotFoundException when the folder does not exist and
+    // EInOutError (with errno) when the file cannot be created or written.
     static void SaveToFile(const QString& FileName, const QString& Text, quint16 CodePage);
-    // Deletes in order; the first failure throws EInOutError, a missing file included.
+    // Deletes in order; the first failure throws: EArgumentException for an empty name or one
+    // holding U+0000, EInOutError when the system cannot delete the file, a missing file included.
     static void RemoveFile(const TStringDynArray& FileNames);
 
     // Deleting through the shell: files and folders with their content, into the trash when

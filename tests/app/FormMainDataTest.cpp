@@ -341,6 +341,28 @@ TEST_F(FormMainDataTest, ClosingTheWindowOrSwitchingTheDatabaseWaitsForTheWorker
     EXPECT_EQ(Column(*w, GuidColumn), QStringList{u"g1"_s});
 }
 
+// A batch keeps its page's writes in the connection's transaction while it pumps events. A reload
+// then reads past them in its own transaction: it neither waits on them (the worker would hold the
+// connection the batch needs to commit) nor shows them, and the batch's work stays its own.
+TEST_F(FormMainDataTest, AReloadDuringABatchsOpenWritesNeitherWaitsNorSeesThem)
+{
+    Store(u"総合"_s, Build1, {Item(u"g1"_s, u"shop-a"_s, 1)});
+    auto w = Start();
+    // The start-up's reads left the connection's transaction open; the writes go into it.
+    Conn().ExecSQL(u"update ITEM set RANK=99 where GUID='g1'"_s);
+    w->ComboBoxShopUrl->setCurrentText(u"shop-a"_s);
+    w->BtnRankingDataReload->click();
+    ASSERT_TRUE(WaitFor([&] { return !w->RankingDataLoading() && ControlsEnabled(*w); }, 5000));
+    EXPECT_EQ(Column(*w, GuidColumn), QStringList{u"g1"_s});
+    EXPECT_EQ(Column(*w, 8), QStringList{u"1"_s});
+    ASSERT_TRUE(Conn().InTransaction());
+    while (Conn().InTransaction())
+        Conn().Commit();
+
+    Reload(*w, u"shop-a"_s, u"10"_s);
+    EXPECT_EQ(Column(*w, 8), QStringList{u"99"_s});
+}
+
 TEST_F(FormMainDataTest, ExportWritesTheRowsInCodePage932)
 {
     TRakuenRankingRss::TItem item = Item(u"g1"_s, u"shop-a"_s, 1);

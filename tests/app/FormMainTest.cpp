@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 #include "Exceptions.h"
+#include "MaintenanceSupport.h"
 #include "TApplication.h"
 #include "TConfig.h"
 #include "TRss.h"
@@ -26,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -294,6 +296,48 @@ TEST_F(FormMainTest, FileOpenGivenUpReturnsToTheFileCreatedEarlierInTheRun)
     // The connection opened itself again on the previous file.
     EXPECT_TRUE(Conn().Connected());
     EXPECT_EQ(GetShopUrlSet(Conn()).size(), 1u);
+}
+
+// A batch works on the pages and the transaction of the file it began on: another file must not
+// come in under it, neither from File > Open during its pumping nor from a timer tick that would
+// start one inside the switch (the start-up dialog and the upgrade question pump messages).
+TEST_F(FormMainTest, FileOpenRefusesUnderABatchAndHoldsTheTimerWhileItSwitches)
+{
+    const QString a = MakeDatabase(u"a.RVDB"_s, 6, {u"shop-a"_s});
+    const QString b = MakeDatabase(u"b.RVDB"_s, 6, {u"shop-b"_s});
+    StoreSettings(a);
+    auto w = Start();
+    {
+        w->FBusy = true;
+        ModalScript script;
+        script.ExpectBox(QMessageBox::Ok);
+        w->ActionFileOpen->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.Messages, QStringList{BatchBusyMessage});
+        EXPECT_EQ(DatabaseName(), a);
+        w->FBusy = false;
+    }
+    w->TimerGetRss->start();
+    for (const bool chooseOther : {false, true}) {
+        bool tickedInside = true;
+        ModalScript script;
+        script.ExpectWindow<TFormStartupDialog>([&](TFormStartupDialog* d) {
+            tickedInside = w->TimerGetRss->isActive();
+            if (!chooseOther) {
+                QueueClick(d->BitBtn2);
+                return;
+            }
+            d->RadioButtonOpen->setChecked(true);
+            d->EditDatabaseOpen->setText(b);
+            QueueClick(d->BitBtnOk);
+        });
+        EXPECT_EQ(w->SelectOtherDatabase(), chooseOther);
+        EXPECT_TRUE(script.Done());
+        EXPECT_FALSE(tickedInside) << chooseOther;
+        EXPECT_TRUE(w->TimerGetRss->isActive()) << "the timer goes on afterwards";
+    }
+    EXPECT_EQ(DatabaseName(), b);
+    w->TimerGetRss->stop();
 }
 
 TEST_F(FormMainTest, AFailedUpgradeAfterFileOpenLeavesThePreviousFileInUse)

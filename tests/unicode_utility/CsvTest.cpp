@@ -365,6 +365,34 @@ TEST_F(CsvLoadTest, ALargeFileIsReadWhole)
     EXPECT_EQ(csv.GetRow(199999), (TStringDynArray{u"日本"_s, u"a,b"_s, u"123"_s, u"x\"y"_s}));
 }
 
+// Files of several MiB are decoded a piece at a time: a quoted cell across a piece's end, a
+// mark-like character starting a line and bad bytes before a line feed read as in one piece.
+TEST_F(CsvLoadTest, ALargeFileReadsAsItsWholeText)
+{
+    const struct
+    {
+        const char* Name;
+        QByteArray Head;
+        QByteArray Line;
+    } cases[] = {
+        {"sjis", "", "\x93\xfa\x96\x7b,\"a\nb,\x82\xa0\",\x81\n"},
+        {"utf8 mark", "\xEF\xBB\xBF", "\xE6\x97\xA5,\"a\nb\",x\n\xEF\xBB\xBFz,\xE3\n"},
+        {"euc", "", "\xC6\xFC\xCB\xDC,\"\xA4\xA2\n\",\x8F\n"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = c.Head;
+        while (bytes.size() < 3 * 1024 * 1024)
+            bytes += c.Line;
+        const QString path = TempPath(QString::fromLatin1(c.Name));
+        WriteFileBytes(path, bytes);
+        TCsv csv;
+        ASSERT_TRUE(csv.LoadFromFile(path)) << c.Name;
+        const Table whole = TCsv::ReadData(Utility::Common::TStringUtils::ToUnicode(RawByteString(bytes)), 0);
+        EXPECT_EQ(csv.GetRowSize(), qint32(whole.size())) << c.Name;
+        EXPECT_TRUE(csv.GetCells() == whole) << c.Name;
+    }
+}
+
 TEST_F(CsvLoadTest, ParserLooksCellsUpByHeaderName)
 {
     const QString path = TempPath(u"p.csv"_s);

@@ -18,26 +18,6 @@ using namespace UnicodeTest;
 
 namespace {
 
-// The cells the decoding fix changes, left out of the comparison. In rows A1-F4 ICU's EUC-JP
-// table already gives the Windows forms (A1C1 ～, A1DD －, A1F1 ￠, A2CC ￢ ...), exactly as
-// EUC-JP-MS does, so the fix changes none of them. It changes the three IBM signs that ICU reads
-// from 8E E0-E2 as ¢ £ ¬ and that the fix turns into ￠ ￡ ￢; EUC-JP-MS has no character there.
-struct FixedCell
-{
-    const char* Bytes;
-    char16_t Decoded;
-};
-constexpr FixedCell FixedCells[] = {{"8e e0", 0xFFE0}, {"8e e1", 0xFFE1}, {"8e e2", 0xFFE2}};
-
-bool isFixedCell(const QByteArray& cell)
-{
-    for (const FixedCell& fixed : FixedCells) {
-        if (cell == Hex(fixed.Bytes))
-            return true;
-    }
-    return false;
-}
-
 class GlibcDecoder
 {
 public:
@@ -97,6 +77,8 @@ std::string hexOf(const QString& text)
     return hex.trimmed().toStdString();
 }
 
+// No cell is left out: in rows A1-F4 ICU's table already gives the Windows forms (A1C1 ～, A1DD
+// －, A1F1 ￠, A2CC ￢ ...) as EUC-JP-MS does, so the decoding fix changes none of them.
 TEST(EucJpCrossCheck, EveryCellAgreesWithGlibcEucJpMs)
 {
     GlibcDecoder glibc("EUC-JP-MS");
@@ -104,8 +86,6 @@ TEST(EucJpCrossCheck, EveryCellAgreesWithGlibcEucJpMs)
     int compared = 0;
     int mismatches = 0;
     for (const QByteArray& cell : cells()) {
-        if (isFixedCell(cell))
-            continue;
         ++compared;
         const QString ours = TStringUtils::ToUnicode(RawByteString(cell, 20932), 20932);
         const std::optional<QString> theirs = glibc.Decode(cell);
@@ -117,17 +97,19 @@ TEST(EucJpCrossCheck, EveryCellAgreesWithGlibcEucJpMs)
                           << (theirs ? hexOf(*theirs) : std::string("rejects it"));
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(compared, 256 + 94 + 84 * 94 - int(std::size(FixedCells)));
+    EXPECT_EQ(compared, 256 + 94 + 84 * 94);
 }
 
-TEST(EucJpCrossCheck, CellsTheFixChanges)
+// ICU's table reads 8E E0-E2 as ¢ £ ¬ (and the decoding fix would make them ￠ ￡ ￢); EUC-JP-MS
+// has no character there, nor has EUC-JP, so each pair is one U+FFFD in both EUC-JP code pages.
+TEST(EucJpCrossCheck, IbmSignsOfIcusTableAreNotCharacters)
 {
     GlibcDecoder glibc("EUC-JP-MS");
     ASSERT_TRUE(glibc.IsOpen());
-    for (const FixedCell& fixed : FixedCells) {
-        EXPECT_EQ(TStringUtils::ToUnicode(Raw(fixed.Bytes, 20932), 20932), Units({fixed.Decoded}))
-            << fixed.Bytes;
-        EXPECT_FALSE(glibc.Decode(Hex(fixed.Bytes))) << fixed.Bytes;
+    for (const char* bytes : {"8e e0", "8e e1", "8e e2"}) {
+        EXPECT_FALSE(glibc.Decode(Hex(bytes))) << bytes;
+        for (quint16 cp : {20932, 51932})
+            EXPECT_EQ(TStringUtils::ToUnicode(Raw(bytes, cp), cp), Units({0xFFFD})) << bytes << " cp " << cp;
     }
 }
 

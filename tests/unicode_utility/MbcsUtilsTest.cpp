@@ -107,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UndecodableCase{932, "41 82", u"A\uFFFD"}, UndecodableCase{932, "82 20", u"\uFFFD "},
                       UndecodableCase{932, "ff", u"\uFFFD"}, UndecodableCase{20932, "41 ff 42", u"A\uFFFDB"},
                       UndecodableCase{20932, "a4", u"\uFFFD"},
+                      // ICU's table reads these three as ¢ £ ¬; EUC-JP has nothing there.
+                      UndecodableCase{20932, "8e e0 8e e1 41 8e e2", u"\uFFFD\uFFFDA\uFFFD"},
+                      UndecodableCase{51932, "8e e0 a4 a2 a1 8e e1", u"\uFFFDあ\uFFFD\uFFFD"},
+                      UndecodableCase{20932, "8e 8e e2 8e df a1 f1", u"\uFFFD\uFFFDﾟ\uFFE0"},
                       UndecodableCase{50220, "1b 24 42 30 21 7a", u"亜\uFFFD"},
                       UndecodableCase{65001, "41 c0 80 42", u"A\uFFFD\uFFFDB"},
                       UndecodableCase{65001, "ed a0 80", u"\uFFFD\uFFFD\uFFFD"},
@@ -116,6 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UndecodableCase{65001, "f4 90 80 80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       UndecodableCase{1200, "41 00 42", u"A\uFFFD"}));
 
+// The bytes are searched in blocks; a pair is found at every offset, across a block's end too.
+TEST(MbcsConversion, EucJpFallbackPairIsInvalidWhereverItStands)
+{
+    for (quint32 cp : {20932u, 51932u}) {
+        for (int offset = 0; offset < 40; ++offset) {
+            const QByteArray bytes = QByteArray(offset, 'a') + Hex("8e e1 8e b1");
+            EXPECT_EQ(AnsiToUTF16(RawByteString(bytes), cp), QString(offset, u'a') + Text(u"\uFFFDｱ"))
+                << cp << " at " << offset;
+        }
+    }
+}
+
 TEST(MbcsConversion, UnrepresentableCharacterBecomesOneQuestionMark)
 {
     // U+1F600 is a surrogate pair: still one "?".
@@ -124,6 +140,23 @@ TEST(MbcsConversion, UnrepresentableCharacterBecomesOneQuestionMark)
     EXPECT_EQ(UTF16ToAnsi(text, 20932).Bytes, Hex("61 3f 62 8f ab b1 63"));
     EXPECT_EQ(UTF16ToAnsi(Units({u'a', 0xD800, u'b'}), 932), Raw("61 3f 62", 932));
     EXPECT_EQ(UTF16ToAnsi(text, 50220).Bytes, Hex("61 3f 62 3f 63"));
+}
+
+// ICU's own substitution drops the default-ignorable characters without a trace.
+TEST(MbcsConversion, DefaultIgnorableCharactersBecomeQuestionMarksToo)
+{
+    const QString ignorables[] = {Units({0x200B}), Units({0xFEFF}), Units({0xFE00}),    Units({0xFE0F}),
+                                  Units({0x2060}), Units({0x00AD}), Text(u"\U000E0100")};
+    for (const QString& ignorable : ignorables) {
+        const QString text = u'a' + ignorable + u'b';
+        for (quint32 cp : {932u, 20932u, 51932u, 50220u, 50221u, 50222u})
+            EXPECT_EQ(UTF16ToAnsi(text, cp).Bytes, Hex("61 3f 62"))
+                << cp << " U+" << std::hex << ignorable.toUcs4().first();
+    }
+    // Inside Japanese text ISO-2022-JP leaves its double-byte mode for the "?".
+    EXPECT_EQ(UTF16ToAnsi(Text(u"あ\u200Bい"), 50220).Bytes,
+              Hex("1b 24 42 24 22 1b 28 42 3f 1b 24 42 24 24 1b 28 42"));
+    EXPECT_EQ(UTF16ToAnsi(Text(u"あ\uFEFFい"), 932).Bytes, Hex("82 a0 3f 82 a2"));
 }
 
 TEST(MbcsConversion, JisAndWindowsFormsEncodeToTheSameBytes)
@@ -475,6 +508,27 @@ TEST(MbcsMappingFix, Normalize)
     EXPECT_EQ(out, Units({0x30AB, 0x3099}));
     EXPECT_FALSE(MbcsNormalize(QStringLiteral("a"), out, TNORM_FORM(3)));
     EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(MbcsMappingFix, NormalizeEndsAtTheFirstNul)
+{
+    const struct
+    {
+        QString Source;
+        QString Expected;
+    } cases[] = {
+        {Units({u'A', 0, u'B'}), QStringLiteral("A")},
+        {Units({0x65, 0, 0x301}), QStringLiteral("e")},
+        {Units({0x65, 0x301, 0, 0x65, 0x301}), Units({0xE9})},
+        {Units({0, u'B'}), QString()},
+    };
+    for (const auto& c : cases) {
+        for (TNORM_FORM form : {TNORM_FORM::NormalizationC, TNORM_FORM::NormalizationKC}) {
+            QString out = QStringLiteral("stale");
+            EXPECT_TRUE(MbcsNormalize(c.Source, out, form));
+            EXPECT_EQ(out, c.Expected);
+        }
+    }
 }
 
 } // namespace

@@ -139,6 +139,8 @@ TEST_F(FileUtilsTest, FileTimeStamps)
     EXPECT_TRUE(TFileUtils::SetFileTimeStamp(path, stamp));
     EXPECT_EQ(QFileInfo(path).lastModified(), stamp.ToQDateTime());
     EXPECT_EQ(QFileInfo(path).lastRead(), stamp.ToQDateTime());
+    // What was set is what is read back.
+    EXPECT_TRUE(SameDateTime(TFileUtils::GetFileTimeStamp(path), stamp));
 }
 
 TEST_F(FileUtilsTest, FileTimeStampErrors)

@@ -6,9 +6,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -420,15 +422,64 @@ TEST_F(TFileUtilsTest, ReadByteFromStreamReadsAFile)
 
 TEST_F(TFileUtilsTest, SaveToFileReportsFailures)
 {
-    try {
-        TFileUtils::SaveToFile(TempPath("no-such-folder/page.html"), QStringLiteral("x"), 20932);
-        FAIL() << "no exception";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode, ENOENT);
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("page.html")));
+    for (const char* missing : {"no-such-folder/page.html", "page.html/inner.html"}) {
+        WriteFileBytes(TempPath("page.html"), "old");
+        try {
+            TFileUtils::SaveToFile(TempPath(missing), QStringLiteral("x"), 20932);
+            ADD_FAILURE() << missing << ": no exception";
+        } catch (const EDirectoryNotFoundException& e) {
+            EXPECT_TRUE(e.ErrorCode == ENOENT || e.ErrorCode == ENOTDIR) << missing;
+            EXPECT_TRUE(e.Message().contains(QFileInfo(TempPath(missing)).absolutePath())) << missing;
+        }
     }
+    EXPECT_FALSE(QFile::exists(TempPath("no-such-folder")));
+    EXPECT_EQ(ReadFileBytes(TempPath("page.html")), QByteArray("old"));
     EXPECT_THROW(TFileUtils::SaveToFile(QString(), QStringLiteral("x"), 20932), EArgumentException);
-    EXPECT_THROW(TFileUtils::SaveToFile(TempDir(), QStringLiteral("x"), 20932), EInOutError);
+    // A folder in the file's place is no missing folder.
+    try {
+        TFileUtils::SaveToFile(TempDir(), QStringLiteral("x"), 20932);
+        ADD_FAILURE() << "no exception";
+    } catch (const EDirectoryNotFoundException&) {
+        ADD_FAILURE() << "reported as a missing folder";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, EISDIR);
+    }
+}
+
+// The system reads a name up to its first NUL: each function must refuse the name rather than
+// act on the file that the part before the NUL names.
+TEST_F(TFileUtilsTest, NamesHoldingNulAreRefused)
+{
+    const struct
+    {
+        const char* Function;
+        std::function<void(const QString&)> Call;
+    } cases[] = {
+        {"SaveToFile",
+         [](const QString& name) {
+             TFileUtils::SaveToFile(name, QStringLiteral("new"), 20932);
+         }},
+        {"RemoveFile",
+         [](const QString& name) {
+             TFileUtils::RemoveFile({name});
+         }},
+        {"LoadFromFile",
+         [](const QString& name) {
+             TStringUtils::LoadFromFile(name);
+         }},
+        {"LoadFromFile with code page",
+         [](const QString& name) {
+             TStringUtils::LoadFromFile(name, 20932);
+         }},
+    };
+    const QString victim = TempPath("victim");
+    for (const auto& c : cases) {
+        for (const QString& name : {victim + QChar(0) + u'x', victim + QChar(0)}) {
+            WriteFileBytes(victim, "keep");
+            EXPECT_THROW(c.Call(name), EArgumentException) << c.Function;
+            EXPECT_EQ(ReadFileBytes(victim), QByteArray("keep")) << c.Function;
+        }
+    }
 }
 
 TEST_F(TFileUtilsTest, RemoveFileStopsAtTheFirstFailure)

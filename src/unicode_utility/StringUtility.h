@@ -1,5 +1,6 @@
 #pragma once
-// File operations of the utility facade: safe file names, byte-order marks, sizes and time
+// The utility facade: TUtility, one place for the string, encoding, line and system operations
+// of the library; and its file operations: safe file names, byte-order marks, sizes and time
 // stamps, the trash, environment expansion, and forwarders to the shell operations.
 #include "BigFileReader.h"
 #include "DateTime.h"

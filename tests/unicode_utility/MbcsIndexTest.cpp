@@ -465,4 +465,44 @@ TEST(MbcsIndex, FastWalkAgreesWithTheCharacterByCharacterWalk)
     }
 }
 
+TEST(MbcsIndex, FastWalkAgreesWithTheCharacterByCharacterWalkOnUtf16)
+{
+    const char16_t pool[] = {u'A', 0xD83D, 0xDE00, 0xDC00, 0x3042, 0xFF76, 0};
+    quint32 seed = 777;
+    auto next = [&seed] {
+        return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QString s;
+        const int length = int(next() % 12);
+        for (int i = 0; i < length; ++i)
+            s += QChar(pool[next() % std::size(pool)]);
+        const qsizetype end = s.indexOf(QChar(0)) < 0 ? s.size() : s.indexOf(QChar(0));
+        auto charLength = [&](qsizetype i) {
+            return s[i].isHighSurrogate() && i + 1 < end ? 2 : 1;
+        };
+        for (qint32 index = -1; index <= length + 2; ++index) {
+            for (qint32 count = -1; count <= length + 2; ++count) {
+                TIndexCount expected;
+                qint64 passed = 0;
+                for (qsizetype pos = 0; pos < end && expected.EndIndex == 0 && passed - index < count;
+                     pos += charLength(pos)) {
+                    ++passed;
+                    if (passed == index)
+                        expected.StartIndex = qint32(pos + 1);
+                    if (passed == qint64(index) + count - 1)
+                        expected.EndIndex = qint32(pos + charLength(pos));
+                }
+                if (expected.EndIndex == 0 && passed - index < count)
+                    expected.EndIndex = qint32(s.size());
+                expected.Count = expected.EndIndex - expected.StartIndex + 1;
+                if (s.isEmpty())
+                    expected = Range(index, index + count - 1, count);
+                ASSERT_EQ(MbcsCharToElementIndexCount(s, index, count), expected)
+                    << s.toStdString() << " index " << index << " count " << count;
+            }
+        }
+    }
+}
+
 } // namespace

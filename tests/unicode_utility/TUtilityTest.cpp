@@ -131,6 +131,7 @@ TEST(TUtility, EncodingForwardersReachTheirUnits)
     EXPECT_EQ(MbcsStrConv(Text(u"abc"), Utility::Windows::LCMAP_UPPERCASE), Text(u"ABC"));
     EXPECT_EQ(MbcsStrConv(Raw("b6 de", 932), Utility::Windows::LCMAP_FULLWIDTH), Raw("83 4b", 932));
     EXPECT_EQ(MbcsStrConv(Text(u"abc"), 0x7FFFFFFF), Text(u"abc")); // flags that cannot be applied
+    EXPECT_NO_THROW(TUtility::OpenWebSite(QStringLiteral("nosuchscheme://nowhere"))); // a failure is silent
 }
 
 TEST(TUtility, StringListAndTrimForwardersReachTheirUnits)

@@ -15,11 +15,6 @@ const std::array<const char*, 11> VersionKeys = {
     "PrivateBuild", "ProductName",    "ProductVersion",
 };
 
-QString Hex4(quint32 Value)
-{
-    return QStringLiteral("%1").arg(Value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 } // namespace
 
 TProgramInfo::TProgramInfo(const QString& FileName)
@@ -47,5 +42,5 @@ QString TProgramInfo::KeyOf(int Kind)
 
 QString TProgramInfo::SubBlockPath(quint32 Translation, const QString& Key)
 {
-    return QStringLiteral("\\StringFileInfo\\%1%2\\%3").arg(Hex4(Translation), Hex4(Translation >> 16), Key);
+    return VersionInfo::StringFileInfoPath(Translation, Key);
 }

@@ -128,4 +128,12 @@ std::optional<quint32> VerQueryTranslation(const QByteArray& Block)
     return (codePage << 16) | language;
 }
 
+QString StringFileInfoPath(quint32 Translation, const QString& Key)
+{
+    const auto hex4 = [](quint32 Value) {
+        return QStringLiteral("%1").arg(Value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+    };
+    return QStringLiteral("\\StringFileInfo\\%1%2\\%3").arg(hex4(Translation), hex4(Translation >> 16), Key);
+}
+
 } // namespace VersionInfo

@@ -26,5 +26,7 @@ std::optional<QString> VerQueryValue(const QByteArray& Block, const QString& Sub
 // The first entry of the translation table: the language ID in the low 16 bits, the code page in
 // the high 16 bits; nothing when the block has no readable table.
 std::optional<quint32> VerQueryTranslation(const QByteArray& Block);
+// "\StringFileInfo\<language><code page>\<Key>" for a translation as VerQueryTranslation gives it.
+QString StringFileInfoPath(quint32 Translation, const QString& Key);
 
 } // namespace VersionInfo

@@ -10,12 +10,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
 
 class QBuffer;
 class QIODevice;
+
+namespace Utility::VclUtils {
+class ICursorHourGlass;
+}
 
 namespace StringUtility {
 
@@ -246,12 +251,44 @@ struct TUtility
     static TStringDynArray SplitLine(const QString& Text);
     static TRawByteStringDynArray SplitLine(const RawByteString& Text);
 
+    // Defined in the window library (ravel_unicode_ui), which holds the cursor; callers link it.
+    static std::shared_ptr<Utility::VclUtils::ICursorHourGlass>
+    CreateCursorHourGlass(Qt::CursorShape Cursor = Qt::WaitCursor);
+
 private:
     // Position of the nearest occurrence of any of Sep at or after Offset (the earlier listed on
     // a tie), with the one found; 0 when none occurs.
     static qint32 MultiStrPos(const QString& Text, const TStringDynArray& Sep, qint32 Offset, QString& Found);
     static qint32 MultiStrPos(const RawByteString& Text, const TRawByteStringDynArray& Sep, qint32 Offset,
                               RawByteString& Found);
+};
+
+// The running program's version block. Defined in ravel_platform, beside the reader of the
+// block, which this library cannot reach; callers link it.
+struct TAppInfo
+{
+    TAppInfo() = delete;
+
+    enum class TVerResourceKey : quint8 {
+        vrComments,
+        vrCompanyName,
+        vrFileDescription,
+        vrFileVersion,
+        vrInternalName,
+        vrLegalCopyright,
+        vrLegalTrademarks,
+        vrOriginalFilename,
+        vrPrivateBuild,
+        vrProductName,
+        vrProductVersion,
+        vrSpecialBuild,
+    };
+
+    // One value of the block's first translation; empty when the program has no block or the key
+    // no value. A block without a translation table raises Exception.
+    static QString GetVersionInfo(TVerResourceKey KeyWord);
+    // The same, read from another program file.
+    static QString GetVersionInfo(TVerResourceKey KeyWord, const QString& FileName);
 };
 
 } // namespace StringUtility

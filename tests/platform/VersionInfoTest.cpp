@@ -1,4 +1,6 @@
 #include "VersionInfo.h"
+#include "Exceptions.h"
+#include "StringUtility.h"
 #include "TestEnv.h"
 
 #include <QByteArray>
@@ -130,4 +132,32 @@ TEST_F(VersionInfoTest, TheTranslationIsTheFirstWellFormedEntry)
     // A path at the very end without its value.
     EXPECT_EQ(VerQueryValue(QByteArray("\\VarFileInfo\\Translation"), u"\\VarFileInfo\\Translation"_s),
               std::nullopt);
+}
+
+TEST_F(VersionInfoTest, TheFacadeReadsEveryKeyOfTheFirstTranslation)
+{
+    using Key = StringUtility::TAppInfo::TVerResourceKey;
+    const QByteArray block =
+        Block({"\\VarFileInfo\\Translation", "041104B0 040904E4", "\\StringFileInfo\\041104B0\\FileVersion",
+               "1.2.3", "\\StringFileInfo\\041104B0\\SpecialBuild", "特別版",
+               "\\StringFileInfo\\040904E4\\Comments", "second translation"});
+    const QString file = Write(u"program"_s, ElfWithSection(VersionSectionName, block));
+    EXPECT_EQ(StringUtility::TAppInfo::GetVersionInfo(Key::vrFileVersion, file), u"1.2.3"_s);
+    EXPECT_EQ(StringUtility::TAppInfo::GetVersionInfo(Key::vrSpecialBuild, file), u"特別版"_s);
+    EXPECT_EQ(StringUtility::TAppInfo::GetVersionInfo(Key::vrComments, file), QString());
+
+    // No block at all is no error; a block without its translation table is.
+    EXPECT_EQ(StringUtility::TAppInfo::GetVersionInfo(Key::vrFileVersion, Write(u"text"_s, "text")),
+              QString());
+    const QString noTable =
+        Write(u"no-table"_s,
+              ElfWithSection(VersionSectionName, Block({"\\StringFileInfo\\041104B0\\FileVersion", "1"})));
+    try {
+        StringUtility::TAppInfo::GetVersionInfo(Key::vrFileVersion, noTable);
+        FAIL() << "no error raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"情報の取得に失敗しました"_s);
+    }
+    // The test program carries no block of its own.
+    EXPECT_EQ(StringUtility::TAppInfo::GetVersionInfo(Key::vrFileVersion), QString());
 }

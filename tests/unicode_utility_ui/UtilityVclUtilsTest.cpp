@@ -1,4 +1,5 @@
 #include "UtilityVclUtils.h"
+#include "StringUtility.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -27,6 +28,15 @@ protected:
             QGuiApplication::restoreOverrideCursor();
     }
 };
+
+TEST_F(HourGlassTest, TheFacadeHandsOutTheSameHourGlass)
+{
+    {
+        auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
+        EXPECT_EQ(ShownCursor(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(ShownCursor(), Qt::ArrowCursor);
+}
 
 TEST_F(HourGlassTest, ShowsTheCursorWhileHeldAndRestoresTheDefault)
 {

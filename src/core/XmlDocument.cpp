@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <pugixml.hpp>
+#include <string_view>
 
 namespace {
 
@@ -52,10 +55,9 @@ QString parseReason(pugi::xml_parse_status status)
 }
 
 // The parser's error with the line of the offending source, counted from 1, and the first 40
-// characters of that line. Offset counts bytes of the text in UTF-8.
-EDOMParseError parseError(const QString& reason, const QString& text, qsizetype offset)
+// characters of that line. Offset counts bytes of the source.
+EDOMParseError parseError(const QString& reason, const QByteArray& source, qsizetype offset)
 {
-    const QByteArray source = text.toUtf8();
     offset = std::clamp<qsizetype>(offset, 0, source.size());
     const qsizetype lineNumber = source.left(offset).count('\n') + 1;
     const qsizetype lineStart = offset == 0 ? 0 : source.lastIndexOf('\n', offset - 1) + 1;
@@ -74,6 +76,12 @@ EDOMParseError parseError(const QString& reason, const QString& text, qsizetype 
                               .arg(QStringLiteral("\n"), line.left(keep)));
 }
 
+struct ParseProblem
+{
+    QString Reason;
+    std::optional<qsizetype> Offset; // none: at the end of the text
+};
+
 bool isBlankText(const char* text)
 {
     for (; *text; ++text) {
@@ -85,7 +93,7 @@ bool isBlankText(const char* text)
 
 // The parser reads fragments, so the rules of a whole document are checked here: exactly one
 // element, and no text beside it.
-void checkDocumentLevel(const pugi::xml_document& document, const QString& source)
+std::optional<ParseProblem> documentLevelProblem(const pugi::xml_document& document)
 {
     pugi::xml_node element;
     for (pugi::xml_node node : document.children()) {
@@ -93,17 +101,83 @@ void checkDocumentLevel(const pugi::xml_document& document, const QString& sourc
         if (type == pugi::node_pcdata || type == pugi::node_cdata) {
             if (type == pugi::node_pcdata && isBlankText(node.value()))
                 continue;
-            throw parseError(QStringLiteral("ルート レベルのデータが無効です。"), source,
-                             node.offset_debug());
+            return ParseProblem{QStringLiteral("ルート レベルのデータが無効です。"), node.offset_debug()};
         }
         if (type != pugi::node_element)
             continue;
         if (element)
-            throw parseError(QStringLiteral("ルート要素が複数あります。"), source, node.offset_debug());
+            return ParseProblem{QStringLiteral("ルート要素が複数あります。"), node.offset_debug()};
         element = node;
     }
     if (!element)
-        throw parseError(parseReason(pugi::status_no_document_element), source, source.toUtf8().size());
+        return ParseProblem{parseReason(pugi::status_no_document_element), std::nullopt};
+    return std::nullopt;
+}
+
+bool startsWith(const char* p, const char* end, std::string_view prefix)
+{
+    return static_cast<std::size_t>(end - p) >= prefix.size() &&
+           std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// The length of a character reference to U+0000 ("&#0;", "&#x00;", ...) at p; 0 for anything else.
+std::size_t nulReferenceLength(const char* p, const char* end)
+{
+    if (!startsWith(p, end, "&#"))
+        return 0;
+    const char* q = p + 2;
+    if (q < end && *q == 'x')
+        ++q;
+    const char* digits = q;
+    while (q < end && *q == '0')
+        ++q;
+    return q > digits && q < end && *q == ';' ? static_cast<std::size_t>(q + 1 - p) : 0;
+}
+
+bool hasNulReference(const QByteArray& source)
+{
+    const char* end = source.constEnd();
+    for (const char* p = source.constData(); p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+        if (!p)
+            return false;
+        if (nulReferenceLength(p, end) > 0)
+            return true;
+    }
+    return false;
+}
+
+// A reference to character 0 would end the parsed text right there and lose the rest of it, so
+// such references are dropped before parsing. Comments, CDATA sections and processing
+// instructions hold them as plain text and keep them. Returns whether any was dropped.
+bool dropNulReferences(QByteArray& source)
+{
+    if (!hasNulReference(source))
+        return false;
+    static constexpr std::pair<std::string_view, std::string_view> Verbatim[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    const char* p = source.constData();
+    const char* end = source.constEnd();
+    QByteArray kept;
+    kept.reserve(source.size());
+    while (p < end) {
+        const auto verbatim = std::find_if(std::begin(Verbatim), std::end(Verbatim),
+                                           [&](const auto& v) { return startsWith(p, end, v.first); });
+        if (verbatim != std::end(Verbatim)) {
+            const std::string_view rest(p, static_cast<std::size_t>(end - p));
+            const std::size_t close = rest.find(verbatim->second, verbatim->first.size());
+            const std::size_t length =
+                close == std::string_view::npos ? rest.size() : close + verbatim->second.size();
+            kept.append(p, static_cast<qsizetype>(length));
+            p += length;
+        } else if (const std::size_t reference = nulReferenceLength(p, end)) {
+            p += reference;
+        } else {
+            kept.append(*p++);
+        }
+    }
+    source = std::move(kept);
+    return true;
 }
 
 const char* localName(const char* name)
@@ -115,19 +189,28 @@ const char* localName(const char* name)
     return name;
 }
 
-// Plain decimal digits with an optional minus sign, short enough to fit 32 bits: what nearly
-// every number of a feed looks like, and read alike by every reader the conversion tries.
+// Plain decimal digits with an optional minus sign that fit 32 bits: what nearly every number of
+// a feed looks like, and read alike by every reader the conversion tries. Counted in 64 bits and
+// never beyond ten digits, so no text from the network can overflow it.
 bool tryPlainInteger(const char* text, qint32& value)
 {
+    constexpr int MaxDigits = 10;
     const bool negative = *text == '-';
     const char* p = negative ? text + 1 : text;
-    qint32 result = 0;
+    qint64 result = 0;
     int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > MaxDigits)
+            return false;
         result = result * 10 + (*p - '0');
-    if (*p != '\0' || digits == 0 || digits > 9)
+    }
+    if (*p != '\0' || digits == 0)
         return false;
-    value = negative ? -result : result;
+    if (negative)
+        result = -result;
+    if (result < std::numeric_limits<qint32>::min() || result > std::numeric_limits<qint32>::max())
+        return false;
+    value = static_cast<qint32>(result);
     return true;
 }
 
@@ -148,6 +231,26 @@ std::uint64_t nameKey(const char* name)
     for (int i = 0; i < 8 && name[i] != '\0'; ++i)
         key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
     return key;
+}
+
+// An element's local name and its key, in one pass over the name.
+TXMLDocument::TChildElement childElement(pugi::xml_node child)
+{
+    const char* name = child.name();
+    const char* local = name;
+    std::uint64_t key = 0;
+    int shift = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == ':') {
+            local = p + 1;
+            key = 0;
+            shift = 0;
+        } else if (shift < 64) {
+            key |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
+            shift += 8;
+        }
+    }
+    return {local, key, child.internal_object()};
 }
 
 // A child matches an unprefixed name when its name or its local name equals it, that is
@@ -234,19 +337,20 @@ void TXMLDocument::LoadFromXML(const QString& XML)
     FSource.clear();
     if (XML.isEmpty())
         return;
-    // The parser rewrites the buffer as it goes, so errors quote the text instead.
     FSource = XML.toUtf8();
+    // The parser rewrites the buffer as it goes, so errors quote the text as it was handed to it.
+    const QByteArray cleaned = dropNulReferences(FSource) ? FSource : QByteArray();
     const pugi::xml_parse_result result = FDocument->load_buffer_inplace(
         FSource.data(), static_cast<std::size_t>(FSource.size()), ParseOptions, pugi::encoding_utf8);
-    try {
-        if (!result)
-            throw parseError(parseReason(result.status), XML, result.offset);
-        checkDocumentLevel(*FDocument, XML);
-    } catch (...) {
-        FDocument->reset();
-        FSource.clear();
-        throw;
-    }
+    const std::optional<ParseProblem> problem =
+        result ? documentLevelProblem(*FDocument)
+               : ParseProblem{parseReason(result.status), static_cast<qsizetype>(result.offset)};
+    if (!problem)
+        return;
+    FDocument->reset();
+    FSource.clear();
+    const QByteArray source = cleaned.isEmpty() ? XML.toUtf8() : cleaned;
+    throw parseError(problem->Reason, source, problem->Offset.value_or(source.size()));
 }
 
 pugi::xml_node_struct* TXMLDocument::DocumentElement() const
@@ -266,28 +370,74 @@ void TXMLDocument::ChildAppended(pugi::xml_node_struct* Parent)
         FChildrenVersion = UINT64_MAX;
 }
 
-pugi::xml_node_struct* TXMLDocument::FindChildElement(pugi::xml_node_struct* Parent, const char* Name)
+void TXMLDocument::RememberChildren(pugi::xml_node_struct* Parent)
 {
-    if (Parent != FChildrenOf || FChildrenVersion != FVersion) {
-        FChildren.clear();
-        FNextChild = pugi::xml_node(Parent).first_child().internal_object();
-        FChildrenOf = Parent;
-        FChildrenVersion = FVersion;
-    }
-    const std::uint64_t key = nameKey(Name);
-    for (const TChildElement& child : FChildren) {
-        if (nameMatches(child, key, Name))
-            return child.Node;
-    }
-    while (FNextChild) {
-        const pugi::xml_node child(FNextChild);
-        FNextChild = child.next_sibling().internal_object();
+    FChildren.clear();
+    FNextChild = pugi::xml_node(Parent).first_child().internal_object();
+    FChildrenOf = Parent;
+    FChildrenVersion = FVersion;
+    FCursor = 0;
+    FNameBits = 0;
+    FRepeatedName = false;
+}
+
+bool TXMLDocument::WalkChild()
+{
+    for (pugi::xml_node child(FNextChild); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        const char* local = localName(child.name());
-        FChildren.push_back({local, nameKey(local), child.internal_object()});
-        if (nameMatches(FChildren.back(), key, Name))
-            return FChildren.back().Node;
+        FNextChild = child.next_sibling().internal_object();
+        const TChildElement element = childElement(child);
+        // Nearly every name of a feed's element is unique among its siblings; only a shared bit
+        // makes the names walked so far be compared.
+        const std::uint64_t bit = std::uint64_t{1} << ((element.Key * 0x9E3779B97F4A7C15ULL) >> 58);
+        if ((FNameBits & bit) != 0 && !FRepeatedName) {
+            FRepeatedName = std::any_of(FChildren.begin(), FChildren.end(), [&](const TChildElement& c) {
+                return nameMatches(c, element.Key, element.LocalName);
+            });
+        }
+        FNameBits |= bit;
+        FChildren.push_back(element);
+        return true;
+    }
+    FNextChild = nullptr;
+    return false;
+}
+
+pugi::xml_node_struct* TXMLDocument::Found(std::size_t Index)
+{
+    FCursor = Index + 1;
+    return FChildren[Index].Node;
+}
+
+pugi::xml_node_struct* TXMLDocument::FindChildElement(pugi::xml_node_struct* Parent, const char* Name)
+{
+    if (Parent != FChildrenOf || FChildrenVersion != FVersion)
+        RememberChildren(Parent);
+    // Fields are read in document order, so most often the child after the one found last is
+    // the one asked for. A walk may find a name repeated, hence the test after it.
+    if ((FCursor < FChildren.size() || WalkChild()) && !FRepeatedName &&
+        sameName(FChildren[FCursor].LocalName, Name))
+        return Found(FCursor);
+    const std::uint64_t key = nameKey(Name);
+    // While no name repeats, whichever match the search meets first is the first in document
+    // order; once one does, the search runs in document order.
+    const std::size_t start = FRepeatedName ? 0 : FCursor;
+    for (std::size_t i = start; i < FChildren.size(); ++i) {
+        if (nameMatches(FChildren[i], key, Name))
+            return Found(i);
+    }
+    while (WalkChild()) {
+        if (!nameMatches(FChildren.back(), key, Name))
+            continue;
+        if (!FRepeatedName)
+            return Found(FChildren.size() - 1);
+        break;
+    }
+    const std::size_t stop = FRepeatedName ? FChildren.size() : std::min(start, FChildren.size());
+    for (std::size_t i = 0; i < stop; ++i) {
+        if (nameMatches(FChildren[i], key, Name))
+            return Found(i);
     }
     return nullptr;
 }

@@ -2,11 +2,9 @@
 
 #include "DateTimeParse.h"
 #include "EMail.h"
-#include "RegexUtility.h"
 #include "TRankingRss.h"
 #include "VariantConvert.h"
 
-#include <QRegularExpression>
 #include <limits>
 #include <memory>
 
@@ -88,7 +86,9 @@ TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate,
     rss.calcStartDate = calcDate(channel.Get_calcStartDate(), DefaultDate);
     rss.calcEndDate = calcDate(channel.Get_calcEndDate(), DefaultDate);
     const TXMLitemTypeList items = channel.Get_item();
-    for (int i = 0; i < items.Count(); ++i)
+    const int count = items.Count();
+    rss.Item.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
         rss.Add(readItem(bound(items.Get_item(i), "item"), ShopHost));
     return rss;
 }
@@ -97,15 +97,17 @@ QString ExtractShopCode(const QString& ShopUrl, const QString& ShopHost)
 {
     if (!ShopUrl.contains(ShopHost))
         return ShopUrl;
-    // The host is matched literally: its dots are no wildcards. A feed asks for one host item
-    // after item, so its pattern is kept.
-    thread_local QString host;
-    thread_local QString pattern;
-    if (pattern.isEmpty() || host != ShopHost) {
-        pattern = QRegularExpression::escape(ShopHost) + QStringLiteral("/([^/]+)/");
-        host = ShopHost;
+    // The first place where the host is followed by "/", a segment and "/"; the host is
+    // matched literally. Read item after item, so plain searches rather than a pattern.
+    for (qsizetype at = ShopUrl.indexOf(ShopHost); at >= 0; at = ShopUrl.indexOf(ShopHost, at + 1)) {
+        const qsizetype start = at + ShopHost.size() + 1;
+        if (start > ShopUrl.size() || ShopUrl[start - 1] != u'/')
+            continue;
+        const qsizetype end = ShopUrl.indexOf(u'/', start);
+        if (end > start)
+            return ShopUrl.mid(start, end - start);
     }
-    return Utility::Common::TRegexUtility::GetRegexText(ShopUrl, pattern);
+    return QString();
 }
 
 qint32 ReviewAverageToHundredths(const QString& Text)

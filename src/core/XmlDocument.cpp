@@ -4,18 +4,37 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
 // Comments and processing instructions stay in the tree: an element whose text is mixed with
-// them has no single text node.
-constexpr unsigned ParseOptions =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
+// them has no single text node. Text that comes first in an element is kept as the element's
+// own value rather than as a node of its own: a feed is nearly all such text.
+constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                  pugi::parse_fragment | pugi::parse_embed_pcdata;
+
+// A node handle is a single pointer to its node. Its constructor, its conversion back and its
+// test for emptiness are calls into the shared library, thousands of them per feed read, so
+// the reader converts handles itself.
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) &&
+              std::is_trivially_copyable_v<pugi::xml_node>);
+
+pugi::xml_node nodeOf(pugi::xml_node_struct* handle)
+{
+    return std::bit_cast<pugi::xml_node>(handle);
+}
+
+pugi::xml_node_struct* handleOf(pugi::xml_node node)
+{
+    return std::bit_cast<pugi::xml_node_struct*>(node);
+}
 
 QString fromUtf8(const char* text)
 {
@@ -234,23 +253,14 @@ std::uint64_t nameKey(const char* name)
 }
 
 // An element's local name and its key, in one pass over the name.
-TXMLDocument::TChildElement childElement(pugi::xml_node child)
+TXMLDocument::TChildElement childElement(const char* name, pugi::xml_node_struct* node)
 {
-    const char* name = child.name();
     const char* local = name;
-    std::uint64_t key = 0;
-    int shift = 0;
     for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == ':') {
+        if (*p == ':')
             local = p + 1;
-            key = 0;
-            shift = 0;
-        } else if (shift < 64) {
-            key |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
-            shift += 8;
-        }
     }
-    return {local, key, child.internal_object()};
+    return {local, nameKey(local), node};
 }
 
 // A child matches an unprefixed name when its name or its local name equals it, that is
@@ -277,24 +287,37 @@ QString namespaceOf(pugi::xml_node node)
     return colon ? fromUtf8(name).left(static_cast<qsizetype>(colon - name)) : QString();
 }
 
+// The element's text when it is its only content: text kept as the element's value, or a
+// single text or character-data child. Empty without content; nullptr for anything else.
+const char* singleText(pugi::xml_node node)
+{
+    const pugi::xml_node child = node.first_child();
+    const bool hasChild = handleOf(child) != nullptr;
+    if (const char* own = node.value(); *own != '\0')
+        return hasChild ? nullptr : own;
+    if (!hasChild)
+        return "";
+    const pugi::xml_node_type type = child.type();
+    return (type == pugi::node_pcdata || type == pugi::node_cdata) && !child.next_sibling() ? child.value()
+                                                                                            : nullptr;
+}
+
 // The value of the single text or character-data child; empty without children.
 QString textOf(pugi::xml_node node)
 {
-    const pugi::xml_node child = node.first_child();
-    if (!child)
-        return QString();
-    const pugi::xml_node_type type = child.type();
-    if (child.next_sibling() || (type != pugi::node_pcdata && type != pugi::node_cdata))
+    const char* text = singleText(node);
+    if (!text)
         throw EXMLDocError(QStringLiteral("要素 \"%1\" に単一のテキスト ノードが含まれていません")
                                .arg(fromUtf8(node.name())));
-    return fromUtf8(child.value());
+    return *text == '\0' ? QString() : fromUtf8(text);
 }
 
 void replaceText(pugi::xml_node node, const QString& value)
 {
     while (node.first_child())
         node.remove_child(node.first_child());
-    node.append_child(pugi::node_pcdata).set_value(value.toUtf8().constData());
+    // Replaces the element's own value when it has one, else adds a text child.
+    node.text().set(value.toUtf8().constData());
 }
 
 // Items are unprefixed; they lie in the empty namespace unless a default one is in scope.
@@ -373,7 +396,7 @@ void TXMLDocument::ChildAppended(pugi::xml_node_struct* Parent)
 void TXMLDocument::RememberChildren(pugi::xml_node_struct* Parent)
 {
     FChildren.clear();
-    FNextChild = pugi::xml_node(Parent).first_child().internal_object();
+    FNextChild = handleOf(nodeOf(Parent).first_child());
     FChildrenOf = Parent;
     FChildrenVersion = FVersion;
     FCursor = 0;
@@ -383,24 +406,24 @@ void TXMLDocument::RememberChildren(pugi::xml_node_struct* Parent)
 
 bool TXMLDocument::WalkChild()
 {
-    for (pugi::xml_node child(FNextChild); child; child = child.next_sibling()) {
+    while (pugi::xml_node_struct* node = FNextChild) {
+        const pugi::xml_node child = nodeOf(node);
+        FNextChild = handleOf(child.next_sibling());
         if (child.type() != pugi::node_element)
             continue;
-        FNextChild = child.next_sibling().internal_object();
-        const TChildElement element = childElement(child);
+        FChildren.push_back(childElement(child.name(), node));
+        const TChildElement& element = FChildren.back();
         // Nearly every name of a feed's element is unique among its siblings; only a shared bit
-        // makes the names walked so far be compared.
+        // makes the names walked before be compared.
         const std::uint64_t bit = std::uint64_t{1} << ((element.Key * 0x9E3779B97F4A7C15ULL) >> 58);
         if ((FNameBits & bit) != 0 && !FRepeatedName) {
-            FRepeatedName = std::any_of(FChildren.begin(), FChildren.end(), [&](const TChildElement& c) {
+            FRepeatedName = std::any_of(FChildren.begin(), FChildren.end() - 1, [&](const TChildElement& c) {
                 return nameMatches(c, element.Key, element.LocalName);
             });
         }
         FNameBits |= bit;
-        FChildren.push_back(element);
         return true;
     }
-    FNextChild = nullptr;
     return false;
 }
 
@@ -508,15 +531,15 @@ pugi::xml_node_struct* TXMLNode::FindOrCreateChild(const char* Name) const
 QString TXMLNode::ChildText(const char* Name) const
 {
     pugi::xml_node_struct* child = FindChild(Name);
-    return child ? textOf(pugi::xml_node(child)) : QString();
+    return child ? textOf(nodeOf(child)) : QString();
 }
 
 qint32 TXMLNode::ChildInteger(const char* Name) const
 {
     if (pugi::xml_node_struct* child = FindChild(Name)) {
-        const pugi::xml_node text = pugi::xml_node(child).first_child();
+        const char* text = singleText(nodeOf(child));
         qint32 value = 0;
-        if (text.type() == pugi::node_pcdata && !text.next_sibling() && tryPlainInteger(text.value(), value))
+        if (text && tryPlainInteger(text, value))
             return value;
     }
     const QString text = ChildText(Name);
@@ -562,8 +585,8 @@ const std::vector<pugi::xml_node_struct*>& TXMLNodeCollection::Items() const
 {
     if (IsEmpty())
         return FIndex->Items;
-    const pugi::xml_node parent(Handle());
-    pugi::xml_node_struct* lastChild = parent.last_child().internal_object();
+    const pugi::xml_node parent = nodeOf(Handle());
+    pugi::xml_node_struct* lastChild = handleOf(parent.last_child());
     if (FIndex->Version == Document()->Version() && FIndex->LastChild == lastChild)
         return FIndex->Items;
     FIndex->Items.clear();

@@ -302,7 +302,7 @@ const char* singleText(pugi::xml_node node)
                                                                                             : nullptr;
 }
 
-// The value of the single text or character-data child; empty without children.
+// The element's text when it is its only content; EXMLDocError for any other content.
 QString textOf(pugi::xml_node node)
 {
     const char* text = singleText(node);

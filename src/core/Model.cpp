@@ -95,11 +95,12 @@ TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate,
 
 QString ExtractShopCode(const QString& ShopUrl, const QString& ShopHost)
 {
-    if (!ShopUrl.contains(ShopHost))
+    qsizetype at = ShopUrl.indexOf(ShopHost);
+    if (at < 0)
         return ShopUrl;
     // The first place where the host is followed by "/", a segment and "/"; the host is
     // matched literally. Read item after item, so plain searches rather than a pattern.
-    for (qsizetype at = ShopUrl.indexOf(ShopHost); at >= 0; at = ShopUrl.indexOf(ShopHost, at + 1)) {
+    for (; at >= 0; at = ShopUrl.indexOf(ShopHost, at + 1)) {
         const qsizetype start = at + ShopHost.size() + 1;
         if (start > ShopUrl.size() || ShopUrl[start - 1] != u'/')
             continue;

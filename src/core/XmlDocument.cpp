@@ -472,12 +472,12 @@ TXMLNode::TXMLNode(std::shared_ptr<TXMLDocument> Document, pugi::xml_node_struct
 
 QString TXMLNode::NodeName() const
 {
-    return fromUtf8(pugi::xml_node(FNode).name());
+    return fromUtf8(nodeOf(FNode).name());
 }
 
 QString TXMLNode::LocalName() const
 {
-    return fromUtf8(localName(pugi::xml_node(FNode).name()));
+    return fromUtf8(localName(nodeOf(FNode).name()));
 }
 
 QString TXMLNode::NamespaceURI() const
@@ -487,7 +487,7 @@ QString TXMLNode::NamespaceURI() const
 
 QString TXMLNode::Text() const
 {
-    return textOf(pugi::xml_node(FNode));
+    return textOf(nodeOf(FNode));
 }
 
 void TXMLNode::SetText(const QString& Value)
@@ -498,7 +498,7 @@ void TXMLNode::SetText(const QString& Value)
 
 QString TXMLNode::GetAttribute(const char* Name) const
 {
-    return fromUtf8(pugi::xml_node(FNode).attribute(Name).value());
+    return fromUtf8(nodeOf(FNode).attribute(Name).value());
 }
 
 void TXMLNode::SetAttribute(const char* Name, const QString& Value)
@@ -562,11 +562,11 @@ bool TXMLNode::InEmptyNamespace(pugi::xml_node_struct* Child)
 {
     // The parent is bound, so the default namespace in its scope is empty: only a prefix or a
     // default declaration of the child's own can move the child elsewhere.
-    const pugi::xml_node child(Child);
+    const pugi::xml_node child = nodeOf(Child);
     if (std::strchr(child.name(), ':'))
         return false;
-    const pugi::xml_attribute declaration = child.attribute("xmlns");
-    return !declaration || *declaration.value() == '\0';
+    // A missing attribute reads as the empty value.
+    return *child.attribute("xmlns").value() == '\0';
 }
 
 void TXMLNode::Changed() const

@@ -83,8 +83,11 @@ TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate,
     rss.genre = bound(channel.Get_genre(), "genre").Get_title();
     // The build date may be wrapped in line breaks.
     rss.lastBuildDate = EMail::TMailUtils::ConvertDateTime_RFC2822(TrimControls(channel.Get_lastBuildDate()));
-    rss.calcStartDate = calcDate(channel.Get_calcStartDate(), DefaultDate);
-    rss.calcEndDate = calcDate(channel.Get_calcEndDate(), DefaultDate);
+    const QString calcStart = channel.Get_calcStartDate();
+    const QString calcEnd = channel.Get_calcEndDate();
+    rss.calcStartDate = calcDate(calcStart, DefaultDate);
+    // A daily ranking's period is one day: its two dates are one text, read once.
+    rss.calcEndDate = calcEnd == calcStart ? rss.calcStartDate : calcDate(calcEnd, DefaultDate);
     const TXMLitemTypeList items = channel.Get_item();
     const int count = items.Count();
     rss.Item.reserve(static_cast<std::size_t>(count));

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <optional>
 #include <pugixml.hpp>
@@ -263,6 +266,28 @@ TXMLDocument::TChildElement childElement(const char* name, pugi::xml_node_struct
     return {local, nameKey(local), node};
 }
 
+// As childElement, for a name inside the parsed text with at least 16 more bytes after it:
+// names of up to 15 characters without a prefix, nearly all of them, are read in one go.
+TXMLDocument::TChildElement parsedChildElement(const char* name, pugi::xml_node_struct* node)
+{
+#ifndef __SSE2__
+    return childElement(name, node);
+#else
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    const unsigned colons =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))));
+    if (ends == 0 || (colons & (ends ^ (ends - 1))) != 0)
+        return childElement(name, node);
+    const int length = std::countr_zero(ends);
+    std::uint64_t key = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+    if (length < 8)
+        key &= (std::uint64_t{1} << (8 * length)) - 1;
+    return {name, key, node};
+#endif
+}
+
 // A child matches an unprefixed name when its name or its local name equals it, that is
 // exactly when its local name does.
 bool nameMatches(const TXMLDocument::TChildElement& child, std::uint64_t key, const char* wanted)
@@ -411,7 +436,10 @@ bool TXMLDocument::WalkChild()
         FNextChild = handleOf(child.next_sibling());
         if (child.type() != pugi::node_element)
             continue;
-        FChildren.push_back(childElement(child.name(), node));
+        const char* name = child.name();
+        FChildren.push_back(name >= FSource.constData() && name + 16 <= FSource.constEnd()
+                                ? parsedChildElement(name, node)
+                                : childElement(name, node));
         const TChildElement& element = FChildren.back();
         // Nearly every name of a feed's element is unique among its siblings; only a shared bit
         // makes the names walked before be compared.

@@ -160,6 +160,11 @@ TEST(RankingRssView, NamespacedChildrenAreFoundByLocalNameButNotBound)
         "<link>http://ranking/</link><g:genre xmlns:g=\"urn:g\"><title>外</title></g:genre>"
         "<item><guid xmlns=\"urn:guid\">g1</guid></item>"));
     EXPECT_EQ(channel.Get_link(), QStringLiteral("http://feed/self"));
+    // Prefixes longer than a name usually is are read as well.
+    EXPECT_EQ(Channel(QStringLiteral("<averyveryverylongprefix:title xmlns:averyveryverylongprefix=\"urn:p\">"
+                                     "長</averyveryverylongprefix:title><title>短</title>"))
+                  .Get_title(),
+              QStringLiteral("長"));
     EXPECT_TRUE(channel.Get_genre().IsEmpty());
     EXPECT_TRUE(channel.Get_item().Get_item(0).Get_guid().IsEmpty());
 }

@@ -159,6 +159,7 @@ std::optional<qint64> ScaleDecimal(const TDecimalText& Number, int Shift, bool R
     qint64 value = 0;
     for (long long i = 0; i < integerDigits; ++i)
         value = value * 10 + (i < count ? digits[static_cast<std::size_t>(i)] - '0' : 0);
+    // A fraction that starts with a zero never rounds up.
     if (RoundHalfEven && integerDigits >= 0 && integerDigits < count) {
         const auto at = static_cast<std::size_t>(integerDigits);
         const bool restNonZero = digits.find_first_not_of('0', at + 1) != std::string_view::npos;

@@ -1,8 +1,8 @@
 // Reading a 100-item ranking feed into the feed record, against a bare pugixml parse of the
-// same text. Reading does a fresh lookup by name for every field, converts every text to
-// UTF-16 and cuts every shop code out with a pattern; it should stay within 3x of the plain
-// parse, which also has to turn the text into UTF-8 first. The parse of ready UTF-8 bytes is
-// printed beside it.
+// same text. Reading looks every field up by name, converts every text to UTF-16 and cuts
+// every shop code out of its address; it should stay within 2.5x of the plain parse, which
+// also has to turn the text into UTF-8 first. The parse of ready UTF-8 bytes is printed
+// beside it.
 #include "FigureReporter.h"
 #include "Model.h"
 
@@ -131,7 +131,7 @@ BENCHMARK(BM_PlainPugixmlParseOfBytes)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    // The fastest figures and the ratio (target: reading at most 3x the plain parse of the text).
+    // The fastest figures and the ratio (target: reading at most 2.5x the plain parse of the text).
     FigureReporter reporter(
         [](const FigureReporter& f) {
             const double reader = f.Time("BM_ParseRankingRss"), plain = f.Time("BM_PlainPugixmlParse"),
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
             if (reader > 0 && plain > 0 && bytes > 0)
                 std::printf(
                     "100-item feed: ParseRankingRss %.1f us, plain pugixml parse of the same text %.1f us, "
-                    "ratio %.2f (target <= 3.00); parse of ready UTF-8 bytes %.1f us, ratio %.2f\n",
+                    "ratio %.2f (target <= 2.50); parse of ready UTF-8 bytes %.1f us, ratio %.2f\n",
                     reader, plain, reader / plain, bytes, reader / bytes);
         },
         "min");

@@ -308,20 +308,25 @@ bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
             if (ownItems.empty())
                 continue;
             feed.Item = TRakuenRankingRssRepository::GetNonSavedItem(connection, feed, ownItems);
-            TRakuenRankingRssRepository::Store(connection, feed);
+            QStringList tooLongGuids;
+            TRakuenRankingRssRepository::Store(connection, feed, &tooLongGuids);
 
             try {
                 const QString file = MakeCaptureFileName(config.CaptureDir, page.Name, feed.lastBuildDate);
-                if (QFileInfo::exists(file))
-                    continue;
-                StatusBar1->showMessage(u"キャプチャ画像を取得します。"_s);
-                PumpMessages();
-                CaptureRankingPage(page.WebUrl, file);
+                if (!QFileInfo::exists(file)) {
+                    StatusBar1->showMessage(u"キャプチャ画像を取得します。"_s);
+                    PumpMessages();
+                    CaptureRankingPage(page.WebUrl, file);
+                }
             } catch (...) {
                 StatusBar1->showMessage(u"キャプチャ画像の取得に失敗しました。"_s +
                                         ExceptionMessage(std::current_exception()));
                 PumpMessages();
             }
+            // Said last, so that the picture's texts do not hide it.
+            if (!tooLongGuids.isEmpty())
+                StatusBar1->showMessage(u"GUIDが長すぎるため保存できない商品がありました。("_s + page.Name +
+                                        u" "_s + QString::number(tooLongGuids.size()) + u"件)"_s);
         } catch (...) {
             const QString message = ExceptionMessage(std::current_exception());
             try {

@@ -2,11 +2,9 @@
 
 #include "DateTimeParse.h"
 #include "EMail.h"
-#include "RegexUtility.h"
 #include "TRankingRss.h"
 #include "VariantConvert.h"
 
-#include <QRegularExpression>
 #include <limits>
 #include <memory>
 
@@ -85,27 +83,35 @@ TRakuenRankingRss ParseRankingRssXml(const QString& Text, TDateTime DefaultDate,
     rss.genre = bound(channel.Get_genre(), "genre").Get_title();
     // The build date may be wrapped in line breaks.
     rss.lastBuildDate = EMail::TMailUtils::ConvertDateTime_RFC2822(TrimControls(channel.Get_lastBuildDate()));
-    rss.calcStartDate = calcDate(channel.Get_calcStartDate(), DefaultDate);
-    rss.calcEndDate = calcDate(channel.Get_calcEndDate(), DefaultDate);
+    const QString calcStart = channel.Get_calcStartDate();
+    const QString calcEnd = channel.Get_calcEndDate();
+    rss.calcStartDate = calcDate(calcStart, DefaultDate);
+    // A daily ranking's period is one day: its two dates are one text, read once.
+    rss.calcEndDate = calcEnd == calcStart ? rss.calcStartDate : calcDate(calcEnd, DefaultDate);
     const TXMLitemTypeList items = channel.Get_item();
-    for (int i = 0; i < items.Count(); ++i)
+    const int count = items.Count();
+    rss.Item.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
         rss.Add(readItem(bound(items.Get_item(i), "item"), ShopHost));
     return rss;
 }
 
 QString ExtractShopCode(const QString& ShopUrl, const QString& ShopHost)
 {
-    if (!ShopUrl.contains(ShopHost))
+    qsizetype at = ShopUrl.indexOf(ShopHost);
+    if (at < 0)
         return ShopUrl;
-    // The host is matched literally: its dots are no wildcards. A feed asks for one host item
-    // after item, so its pattern is kept.
-    thread_local QString host;
-    thread_local QString pattern;
-    if (pattern.isEmpty() || host != ShopHost) {
-        pattern = QRegularExpression::escape(ShopHost) + QStringLiteral("/([^/]+)/");
-        host = ShopHost;
+    // The first place where the host is followed by "/", a segment and "/"; the host is
+    // matched literally. Read item after item, so plain searches rather than a pattern.
+    for (; at >= 0; at = ShopUrl.indexOf(ShopHost, at + 1)) {
+        const qsizetype start = at + ShopHost.size() + 1;
+        if (start > ShopUrl.size() || ShopUrl[start - 1] != u'/')
+            continue;
+        const qsizetype end = ShopUrl.indexOf(u'/', start);
+        if (end > start)
+            return ShopUrl.mid(start, end - start);
     }
-    return Utility::Common::TRegexUtility::GetRegexText(ShopUrl, pattern);
+    return QString();
 }
 
 qint32 ReviewAverageToHundredths(const QString& Text)

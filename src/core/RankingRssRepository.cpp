@@ -2,7 +2,9 @@
 
 #include "TRankingDb.h"
 
+#include <QSet>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +39,46 @@ private:
 // guids go in batches well inside both.
 constexpr int MaxGuidsPerQuery = 500;
 constexpr int MaxGuidCharsPerQuery = 16000;
+
+// The length of every text column the store writes, in UTF-16 code units: the file's
+// UNICODE_FSS columns keep a character beyond the BMP as its two surrogates, so a VARCHAR(n)
+// holds n code units (and at most 3n bytes), however the attachment counts.
+struct TextColumn
+{
+    const char* Name;
+    qsizetype Length;
+};
+constexpr TextColumn TextColumns[] = {
+    {"GENRE", 200},      {"WEBURL", 2000},      {"GUID", 100},         {"TITLE", 1000},    {"ITEMNAME", 1000},
+    {"LINK", 1000},      {"IMAGE64URL", 1000},  {"IMAGE128URL", 1000}, {"SHOPNAME", 1000}, {"SHOPURL", 256},
+    {"REVIEWURL", 1000}, {"DESCRIPTION", 4096}, {"MOBILEURL", 1000},
+};
+
+qsizetype columnLength(const char* name)
+{
+    for (const TextColumn& column : TextColumns) {
+        if (std::strcmp(column.Name, name) == 0)
+            return column.Length;
+    }
+    throw EArgumentException(QStringLiteral("No text column %1 is known.").arg(QLatin1String(name)));
+}
+
+bool fitsColumn(const char* name, const QString& value)
+{
+    return value.size() <= columnLength(name);
+}
+
+// A text longer than its column would fail the whole insert: it is cut to fit, between two
+// characters.
+QString fitToColumn(const char* name, const QString& value)
+{
+    qsizetype keep = columnLength(name);
+    if (value.size() <= keep)
+        return value;
+    if (value[keep - 1].isHighSurrogate() && value[keep].isLowSurrogate())
+        --keep;
+    return value.left(keep);
+}
 
 std::vector<QStringList> batches(const QStringList& guids)
 {
@@ -98,10 +140,15 @@ TRakuenRankingRssRepository::GetNonSavedItem(Db::Connection& Connection,
     CaseInsensitiveSet found;
     for (const QString& g : ExistGuid(Connection, RakuenRankingRss, guids.ToList()))
         found.Add(g);
+    // A guid listed twice in one feed is one item: the first is kept.
+    QSet<QString> keptGuids;
     TRakuenRankingRss::TItemDynArray kept;
-    for (const auto& item : Items)
-        if (!found.Contains(item.guid))
+    for (const auto& item : Items) {
+        if (!found.Contains(item.guid) && !keptGuids.contains(item.guid)) {
+            keptGuids.insert(item.guid);
             kept.push_back(item);
+        }
+    }
     return kept;
 }
 
@@ -112,7 +159,8 @@ int TGenreRepository::GetExistGenre(Db::Connection& Connection, const QString& A
     query->SetSQL(
         QStringLiteral("select ID from GENRE where GENRE=:GENRE AND CALCSTARTDATE=:CALCSTARTDATE AND "
                        "CALCENDDATE=:CALCENDDATE ROWS 1"));
-    query->ParamByName(QStringLiteral("GENRE")).SetAsString(AGenre);
+    // The name as it is stored.
+    query->ParamByName(QStringLiteral("GENRE")).SetAsString(fitToColumn("GENRE", AGenre));
     query->ParamByName(QStringLiteral("CALCSTARTDATE")).SetAsDate(ACalcStartDate);
     query->ParamByName(QStringLiteral("CALCENDDATE")).SetAsDate(ACalcEndDate);
     query->Open();
@@ -121,9 +169,18 @@ int TGenreRepository::GetExistGenre(Db::Connection& Connection, const QString& A
     return id;
 }
 
-int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuenRankingRss& RSS)
+int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuenRankingRss& RSS,
+                                       QStringList* SkippedGuids)
 {
-    const auto nonSaved = GetNonSavedItem(Connection, RSS, RSS.Item);
+    // The guid is the item's identity, so it is never cut: an item whose guid does not fit is
+    // left out, and the rest of the page is stored.
+    TRakuenRankingRss::TItemDynArray nonSaved;
+    for (auto& item : GetNonSavedItem(Connection, RSS, RSS.Item)) {
+        if (fitsColumn("GUID", item.guid))
+            nonSaved.push_back(std::move(item));
+        else if (SkippedGuids)
+            SkippedGuids->append(item.guid);
+    }
     const int existing =
         TGenreRepository::GetExistGenre(Connection, RSS.genre, RSS.calcStartDate, RSS.calcEndDate);
     const int id =
@@ -132,16 +189,22 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
         return id;
     {
         auto query = TRankingDatabase::GetQuery(Connection);
+        auto text = [&](const char* name, const QString& value) {
+            query->ParamByName(QString::fromLatin1(name)).SetAsString(fitToColumn(name, value));
+        };
+        auto integer = [&](const char* name, qint32 value) {
+            query->ParamByName(QString::fromLatin1(name)).SetAsInteger(value);
+        };
         if (existing == -1) {
             query->SetSQL(
                 QStringLiteral("INSERT INTO GENRE(ID,GENRE,LASTBUILDDATE,CALCSTARTDATE,CALCENDDATE,WEBURL) "
                                "VALUES(:ID,:GENRE,:LASTBUILDDATE,:CALCSTARTDATE,:CALCENDDATE,:WEBURL)"));
-            query->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
-            query->ParamByName(QStringLiteral("GENRE")).SetAsString(RSS.genre);
+            integer("ID", id);
+            text("GENRE", RSS.genre);
             query->ParamByName(QStringLiteral("LASTBUILDDATE")).SetAsDateTime(RSS.lastBuildDate);
             query->ParamByName(QStringLiteral("CALCSTARTDATE")).SetAsDateTime(RSS.calcStartDate);
             query->ParamByName(QStringLiteral("CALCENDDATE")).SetAsDateTime(RSS.calcEndDate);
-            query->ParamByName(QStringLiteral("WEBURL")).SetAsString(RSS.WebUrl);
+            text("WEBURL", RSS.WebUrl);
             query->ExecSQL();
         }
         query->SetSQL(QStringLiteral("INSERT INTO "
@@ -151,12 +214,6 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
                                      "ITEM_SEQ,:GENRE_ID,:GUID,:TITLE,:ITEMNAME,:LINK,:RANK,:PRICE,:"
                                      "IMAGE64URL,:IMAGE128URL,:SHOPNAME,:SHOPURL,:"
                                      "REVIEWURL,:DESCRIPTION,:REVIEWNUM,:REVIEWAVE,:MOBILEURL)"));
-        auto text = [&](const char* name, const QString& value) {
-            query->ParamByName(QString::fromLatin1(name)).SetAsString(value);
-        };
-        auto integer = [&](const char* name, qint32 value) {
-            query->ParamByName(QString::fromLatin1(name)).SetAsInteger(value);
-        };
         for (const auto& item : nonSaved) {
             integer("GENRE_ID", id);
             text("GUID", item.guid);

@@ -13,9 +13,13 @@ public:
     TRakuenRankingRssRepository() = delete;
 
     // Stores the feed's items that are not stored yet; commits only when it inserted rows and
-    // never rolls back (the caller does). Returns the genre id used or drawn.
-    static int Store(Db::Connection& Connection, const TRakuenRankingRss& RSS);
-    // The items of Items not stored yet for the feed, in the order of Items.
+    // never rolls back (the caller does). Returns the genre id used or drawn. Texts longer than
+    // their column are stored cut to fit; an item whose guid does not fit is not stored, and
+    // its guid is added to SkippedGuids when given.
+    static int Store(Db::Connection& Connection, const TRakuenRankingRss& RSS,
+                     QStringList* SkippedGuids = nullptr);
+    // The items of Items not stored yet for the feed, in the order of Items; of items with the
+    // same guid only the first.
     static TRakuenRankingRss::TItemDynArray GetNonSavedItem(Db::Connection& Connection,
                                                             const TRakuenRankingRss& RakuenRankingRss,
                                                             const TRakuenRankingRss::TItemDynArray& Items);
@@ -31,7 +35,8 @@ class TGenreRepository
 {
 public:
     TGenreRepository() = delete;
-    // The first genre row with that name and aggregation period, or -1.
+    // The first genre row with that name (as far as it fits its column) and aggregation period,
+    // or -1.
     static int GetExistGenre(Db::Connection& Connection, const QString& AGenre, TDateTime ACalcStartDate,
                              TDateTime ACalcEndDate);
 };

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -147,29 +148,22 @@ std::optional<qint64> ScaleDecimal(const TDecimalText& Number, int Shift, bool R
     const std::size_t firstSignificant = Number.Digits.find_first_not_of('0');
     if (firstSignificant == std::string::npos)
         return 0;
-    const std::string digits = Number.Digits.substr(firstSignificant);
+    const std::string_view digits = std::string_view(Number.Digits).substr(firstSignificant);
+    const auto count = static_cast<long long>(digits.size());
     const long long exponent = Number.Exponent + Shift;
-    // Digits left of the decimal point once the exponent is applied.
-    const long long integerDigits = static_cast<long long>(digits.size()) + exponent;
+    // Digits left of the decimal point once the exponent is applied; the fraction holds the
+    // rest, after -integerDigits zeros when that is positive.
+    const long long integerDigits = count + exponent;
     if (integerDigits > 18)
         return std::nullopt;
-    std::string integerPart;
-    std::string fraction;
-    if (exponent >= 0) {
-        integerPart = digits + std::string(static_cast<std::size_t>(exponent), '0');
-    } else if (integerDigits > 0) {
-        integerPart = digits.substr(0, static_cast<std::size_t>(integerDigits));
-        fraction = digits.substr(static_cast<std::size_t>(integerDigits));
-    } else {
-        // Nothing left of the point: the digits start -integerDigits places after it.
-        fraction = std::string(static_cast<std::size_t>(-integerDigits), '0') + digits;
-    }
     qint64 value = 0;
-    for (char c : integerPart)
-        value = value * 10 + (c - '0');
-    if (RoundHalfEven && !fraction.empty()) {
-        const bool restNonZero = fraction.find_first_not_of('0', 1) != std::string::npos;
-        const bool up = fraction[0] > '5' || (fraction[0] == '5' && (restNonZero || value % 2 != 0));
+    for (long long i = 0; i < integerDigits; ++i)
+        value = value * 10 + (i < count ? digits[static_cast<std::size_t>(i)] - '0' : 0);
+    // A fraction that starts with a zero never rounds up.
+    if (RoundHalfEven && integerDigits >= 0 && integerDigits < count) {
+        const auto at = static_cast<std::size_t>(integerDigits);
+        const bool restNonZero = digits.find_first_not_of('0', at + 1) != std::string_view::npos;
+        const bool up = digits[at] > '5' || (digits[at] == '5' && (restNonZero || value % 2 != 0));
         if (up)
             ++value;
     }

@@ -4,15 +4,40 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <limits>
+#include <optional>
 #include <pugixml.hpp>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
 // Comments and processing instructions stay in the tree: an element whose text is mixed with
-// them has no single text node.
-constexpr unsigned ParseOptions =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
+// them has no single text node. Text that comes first in an element is kept as the element's
+// own value rather than as a node of its own: a feed is nearly all such text.
+constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                  pugi::parse_fragment | pugi::parse_embed_pcdata;
+
+// A node handle is a single pointer to its node. Its constructor, its conversion back and its
+// test for emptiness are calls into the shared library, thousands of them per feed read, so
+// the reader converts handles itself.
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) &&
+              std::is_trivially_copyable_v<pugi::xml_node>);
+
+pugi::xml_node nodeOf(pugi::xml_node_struct* handle)
+{
+    return std::bit_cast<pugi::xml_node>(handle);
+}
+
+pugi::xml_node_struct* handleOf(pugi::xml_node node)
+{
+    return std::bit_cast<pugi::xml_node_struct*>(node);
+}
 
 QString fromUtf8(const char* text)
 {
@@ -52,10 +77,9 @@ QString parseReason(pugi::xml_parse_status status)
 }
 
 // The parser's error with the line of the offending source, counted from 1, and the first 40
-// characters of that line. Offset counts bytes of the text in UTF-8.
-EDOMParseError parseError(const QString& reason, const QString& text, qsizetype offset)
+// characters of that line. Offset counts bytes of the source.
+EDOMParseError parseError(const QString& reason, const QByteArray& source, qsizetype offset)
 {
-    const QByteArray source = text.toUtf8();
     offset = std::clamp<qsizetype>(offset, 0, source.size());
     const qsizetype lineNumber = source.left(offset).count('\n') + 1;
     const qsizetype lineStart = offset == 0 ? 0 : source.lastIndexOf('\n', offset - 1) + 1;
@@ -74,6 +98,12 @@ EDOMParseError parseError(const QString& reason, const QString& text, qsizetype 
                               .arg(QStringLiteral("\n"), line.left(keep)));
 }
 
+struct ParseProblem
+{
+    QString Reason;
+    std::optional<qsizetype> Offset; // none: at the end of the text
+};
+
 bool isBlankText(const char* text)
 {
     for (; *text; ++text) {
@@ -85,7 +115,7 @@ bool isBlankText(const char* text)
 
 // The parser reads fragments, so the rules of a whole document are checked here: exactly one
 // element, and no text beside it.
-void checkDocumentLevel(const pugi::xml_document& document, const QString& source)
+std::optional<ParseProblem> documentLevelProblem(const pugi::xml_document& document)
 {
     pugi::xml_node element;
     for (pugi::xml_node node : document.children()) {
@@ -93,17 +123,83 @@ void checkDocumentLevel(const pugi::xml_document& document, const QString& sourc
         if (type == pugi::node_pcdata || type == pugi::node_cdata) {
             if (type == pugi::node_pcdata && isBlankText(node.value()))
                 continue;
-            throw parseError(QStringLiteral("ルート レベルのデータが無効です。"), source,
-                             node.offset_debug());
+            return ParseProblem{QStringLiteral("ルート レベルのデータが無効です。"), node.offset_debug()};
         }
         if (type != pugi::node_element)
             continue;
         if (element)
-            throw parseError(QStringLiteral("ルート要素が複数あります。"), source, node.offset_debug());
+            return ParseProblem{QStringLiteral("ルート要素が複数あります。"), node.offset_debug()};
         element = node;
     }
     if (!element)
-        throw parseError(parseReason(pugi::status_no_document_element), source, source.toUtf8().size());
+        return ParseProblem{parseReason(pugi::status_no_document_element), std::nullopt};
+    return std::nullopt;
+}
+
+bool startsWith(const char* p, const char* end, std::string_view prefix)
+{
+    return static_cast<std::size_t>(end - p) >= prefix.size() &&
+           std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// The length of a character reference to U+0000 ("&#0;", "&#x00;", ...) at p; 0 for anything else.
+std::size_t nulReferenceLength(const char* p, const char* end)
+{
+    if (!startsWith(p, end, "&#"))
+        return 0;
+    const char* q = p + 2;
+    if (q < end && *q == 'x')
+        ++q;
+    const char* digits = q;
+    while (q < end && *q == '0')
+        ++q;
+    return q > digits && q < end && *q == ';' ? static_cast<std::size_t>(q + 1 - p) : 0;
+}
+
+bool hasNulReference(const QByteArray& source)
+{
+    const char* end = source.constEnd();
+    for (const char* p = source.constData(); p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+        if (!p)
+            return false;
+        if (nulReferenceLength(p, end) > 0)
+            return true;
+    }
+    return false;
+}
+
+// A reference to character 0 would end the parsed text right there and lose the rest of it, so
+// such references are dropped before parsing. Comments, CDATA sections and processing
+// instructions hold them as plain text and keep them. Returns whether any was dropped.
+bool dropNulReferences(QByteArray& source)
+{
+    if (!hasNulReference(source))
+        return false;
+    static constexpr std::pair<std::string_view, std::string_view> Verbatim[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    const char* p = source.constData();
+    const char* end = source.constEnd();
+    QByteArray kept;
+    kept.reserve(source.size());
+    while (p < end) {
+        const auto verbatim = std::find_if(std::begin(Verbatim), std::end(Verbatim),
+                                           [&](const auto& v) { return startsWith(p, end, v.first); });
+        if (verbatim != std::end(Verbatim)) {
+            const std::string_view rest(p, static_cast<std::size_t>(end - p));
+            const std::size_t close = rest.find(verbatim->second, verbatim->first.size());
+            const std::size_t length =
+                close == std::string_view::npos ? rest.size() : close + verbatim->second.size();
+            kept.append(p, static_cast<qsizetype>(length));
+            p += length;
+        } else if (const std::size_t reference = nulReferenceLength(p, end)) {
+            p += reference;
+        } else {
+            kept.append(*p++);
+        }
+    }
+    source = std::move(kept);
+    return true;
 }
 
 const char* localName(const char* name)
@@ -115,19 +211,28 @@ const char* localName(const char* name)
     return name;
 }
 
-// Plain decimal digits with an optional minus sign, short enough to fit 32 bits: what nearly
-// every number of a feed looks like, and read alike by every reader the conversion tries.
+// Plain decimal digits with an optional minus sign that fit 32 bits: what nearly every number of
+// a feed looks like, and read alike by every reader the conversion tries. Counted in 64 bits and
+// never beyond ten digits, so no text from the network can overflow it.
 bool tryPlainInteger(const char* text, qint32& value)
 {
+    constexpr int MaxDigits = 10;
     const bool negative = *text == '-';
     const char* p = negative ? text + 1 : text;
-    qint32 result = 0;
+    qint64 result = 0;
     int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > MaxDigits)
+            return false;
         result = result * 10 + (*p - '0');
-    if (*p != '\0' || digits == 0 || digits > 9)
+    }
+    if (*p != '\0' || digits == 0)
         return false;
-    value = negative ? -result : result;
+    if (negative)
+        result = -result;
+    if (result < std::numeric_limits<qint32>::min() || result > std::numeric_limits<qint32>::max())
+        return false;
+    value = static_cast<qint32>(result);
     return true;
 }
 
@@ -148,6 +253,39 @@ std::uint64_t nameKey(const char* name)
     for (int i = 0; i < 8 && name[i] != '\0'; ++i)
         key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
     return key;
+}
+
+// An element's local name and its key, in one pass over the name.
+TXMLDocument::TChildElement childElement(const char* name, pugi::xml_node_struct* node)
+{
+    const char* local = name;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == ':')
+            local = p + 1;
+    }
+    return {local, nameKey(local), node};
+}
+
+// As childElement, for a name inside the parsed text with at least 16 more bytes after it:
+// names of up to 15 characters without a prefix, nearly all of them, are read in one go.
+TXMLDocument::TChildElement parsedChildElement(const char* name, pugi::xml_node_struct* node)
+{
+#ifndef __SSE2__
+    return childElement(name, node);
+#else
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    const unsigned colons =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))));
+    if (ends == 0 || (colons & (ends ^ (ends - 1))) != 0)
+        return childElement(name, node);
+    const int length = std::countr_zero(ends);
+    std::uint64_t key = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+    if (length < 8)
+        key &= (std::uint64_t{1} << (8 * length)) - 1;
+    return {name, key, node};
+#endif
 }
 
 // A child matches an unprefixed name when its name or its local name equals it, that is
@@ -174,24 +312,37 @@ QString namespaceOf(pugi::xml_node node)
     return colon ? fromUtf8(name).left(static_cast<qsizetype>(colon - name)) : QString();
 }
 
-// The value of the single text or character-data child; empty without children.
-QString textOf(pugi::xml_node node)
+// The element's text when it is its only content: text kept as the element's value, or a
+// single text or character-data child. Empty without content; nullptr for anything else.
+const char* singleText(pugi::xml_node node)
 {
     const pugi::xml_node child = node.first_child();
-    if (!child)
-        return QString();
+    const bool hasChild = handleOf(child) != nullptr;
+    if (const char* own = node.value(); *own != '\0')
+        return hasChild ? nullptr : own;
+    if (!hasChild)
+        return "";
     const pugi::xml_node_type type = child.type();
-    if (child.next_sibling() || (type != pugi::node_pcdata && type != pugi::node_cdata))
+    return (type == pugi::node_pcdata || type == pugi::node_cdata) && !child.next_sibling() ? child.value()
+                                                                                            : nullptr;
+}
+
+// The element's text when it is its only content; EXMLDocError for any other content.
+QString textOf(pugi::xml_node node)
+{
+    const char* text = singleText(node);
+    if (!text)
         throw EXMLDocError(QStringLiteral("要素 \"%1\" に単一のテキスト ノードが含まれていません")
                                .arg(fromUtf8(node.name())));
-    return fromUtf8(child.value());
+    return *text == '\0' ? QString() : fromUtf8(text);
 }
 
 void replaceText(pugi::xml_node node, const QString& value)
 {
     while (node.first_child())
         node.remove_child(node.first_child());
-    node.append_child(pugi::node_pcdata).set_value(value.toUtf8().constData());
+    // Replaces the element's own value when it has one, else adds a text child.
+    node.text().set(value.toUtf8().constData());
 }
 
 // Items are unprefixed; they lie in the empty namespace unless a default one is in scope.
@@ -234,19 +385,20 @@ void TXMLDocument::LoadFromXML(const QString& XML)
     FSource.clear();
     if (XML.isEmpty())
         return;
-    // The parser rewrites the buffer as it goes, so errors quote the text instead.
     FSource = XML.toUtf8();
+    // The parser rewrites the buffer as it goes, so errors quote the text as it was handed to it.
+    const QByteArray cleaned = dropNulReferences(FSource) ? FSource : QByteArray();
     const pugi::xml_parse_result result = FDocument->load_buffer_inplace(
         FSource.data(), static_cast<std::size_t>(FSource.size()), ParseOptions, pugi::encoding_utf8);
-    try {
-        if (!result)
-            throw parseError(parseReason(result.status), XML, result.offset);
-        checkDocumentLevel(*FDocument, XML);
-    } catch (...) {
-        FDocument->reset();
-        FSource.clear();
-        throw;
-    }
+    const std::optional<ParseProblem> problem =
+        result ? documentLevelProblem(*FDocument)
+               : ParseProblem{parseReason(result.status), static_cast<qsizetype>(result.offset)};
+    if (!problem)
+        return;
+    FDocument->reset();
+    FSource.clear();
+    const QByteArray source = cleaned.isEmpty() ? XML.toUtf8() : cleaned;
+    throw parseError(problem->Reason, source, problem->Offset.value_or(source.size()));
 }
 
 pugi::xml_node_struct* TXMLDocument::DocumentElement() const
@@ -266,28 +418,77 @@ void TXMLDocument::ChildAppended(pugi::xml_node_struct* Parent)
         FChildrenVersion = UINT64_MAX;
 }
 
-pugi::xml_node_struct* TXMLDocument::FindChildElement(pugi::xml_node_struct* Parent, const char* Name)
+void TXMLDocument::RememberChildren(pugi::xml_node_struct* Parent)
 {
-    if (Parent != FChildrenOf || FChildrenVersion != FVersion) {
-        FChildren.clear();
-        FNextChild = pugi::xml_node(Parent).first_child().internal_object();
-        FChildrenOf = Parent;
-        FChildrenVersion = FVersion;
-    }
-    const std::uint64_t key = nameKey(Name);
-    for (const TChildElement& child : FChildren) {
-        if (nameMatches(child, key, Name))
-            return child.Node;
-    }
-    while (FNextChild) {
-        const pugi::xml_node child(FNextChild);
-        FNextChild = child.next_sibling().internal_object();
+    FChildren.clear();
+    FNextChild = handleOf(nodeOf(Parent).first_child());
+    FChildrenOf = Parent;
+    FChildrenVersion = FVersion;
+    FCursor = 0;
+    FNameBits = 0;
+    FRepeatedName = false;
+}
+
+bool TXMLDocument::WalkChild()
+{
+    while (pugi::xml_node_struct* node = FNextChild) {
+        const pugi::xml_node child = nodeOf(node);
+        FNextChild = handleOf(child.next_sibling());
         if (child.type() != pugi::node_element)
             continue;
-        const char* local = localName(child.name());
-        FChildren.push_back({local, nameKey(local), child.internal_object()});
-        if (nameMatches(FChildren.back(), key, Name))
-            return FChildren.back().Node;
+        const char* name = child.name();
+        FChildren.push_back(name >= FSource.constData() && name + 16 <= FSource.constEnd()
+                                ? parsedChildElement(name, node)
+                                : childElement(name, node));
+        const TChildElement& element = FChildren.back();
+        // Nearly every name of a feed's element is unique among its siblings; only a shared bit
+        // makes the names walked before be compared.
+        const std::uint64_t bit = std::uint64_t{1} << ((element.Key * 0x9E3779B97F4A7C15ULL) >> 58);
+        if ((FNameBits & bit) != 0 && !FRepeatedName) {
+            FRepeatedName = std::any_of(FChildren.begin(), FChildren.end() - 1, [&](const TChildElement& c) {
+                return nameMatches(c, element.Key, element.LocalName);
+            });
+        }
+        FNameBits |= bit;
+        return true;
+    }
+    return false;
+}
+
+pugi::xml_node_struct* TXMLDocument::Found(std::size_t Index)
+{
+    FCursor = Index + 1;
+    return FChildren[Index].Node;
+}
+
+pugi::xml_node_struct* TXMLDocument::FindChildElement(pugi::xml_node_struct* Parent, const char* Name)
+{
+    if (Parent != FChildrenOf || FChildrenVersion != FVersion)
+        RememberChildren(Parent);
+    // Fields are read in document order, so most often the child after the one found last is
+    // the one asked for. A walk may find a name repeated, hence the test after it.
+    if ((FCursor < FChildren.size() || WalkChild()) && !FRepeatedName &&
+        sameName(FChildren[FCursor].LocalName, Name))
+        return Found(FCursor);
+    const std::uint64_t key = nameKey(Name);
+    // While no name repeats, whichever match the search meets first is the first in document
+    // order; once one does, the search runs in document order.
+    const std::size_t start = FRepeatedName ? 0 : FCursor;
+    for (std::size_t i = start; i < FChildren.size(); ++i) {
+        if (nameMatches(FChildren[i], key, Name))
+            return Found(i);
+    }
+    while (WalkChild()) {
+        if (!nameMatches(FChildren.back(), key, Name))
+            continue;
+        if (!FRepeatedName)
+            return Found(FChildren.size() - 1);
+        break;
+    }
+    const std::size_t stop = FRepeatedName ? FChildren.size() : std::min(start, FChildren.size());
+    for (std::size_t i = 0; i < stop; ++i) {
+        if (nameMatches(FChildren[i], key, Name))
+            return Found(i);
     }
     return nullptr;
 }
@@ -299,12 +500,12 @@ TXMLNode::TXMLNode(std::shared_ptr<TXMLDocument> Document, pugi::xml_node_struct
 
 QString TXMLNode::NodeName() const
 {
-    return fromUtf8(pugi::xml_node(FNode).name());
+    return fromUtf8(nodeOf(FNode).name());
 }
 
 QString TXMLNode::LocalName() const
 {
-    return fromUtf8(localName(pugi::xml_node(FNode).name()));
+    return fromUtf8(localName(nodeOf(FNode).name()));
 }
 
 QString TXMLNode::NamespaceURI() const
@@ -314,7 +515,7 @@ QString TXMLNode::NamespaceURI() const
 
 QString TXMLNode::Text() const
 {
-    return textOf(pugi::xml_node(FNode));
+    return textOf(nodeOf(FNode));
 }
 
 void TXMLNode::SetText(const QString& Value)
@@ -325,7 +526,7 @@ void TXMLNode::SetText(const QString& Value)
 
 QString TXMLNode::GetAttribute(const char* Name) const
 {
-    return fromUtf8(pugi::xml_node(FNode).attribute(Name).value());
+    return fromUtf8(nodeOf(FNode).attribute(Name).value());
 }
 
 void TXMLNode::SetAttribute(const char* Name, const QString& Value)
@@ -358,15 +559,15 @@ pugi::xml_node_struct* TXMLNode::FindOrCreateChild(const char* Name) const
 QString TXMLNode::ChildText(const char* Name) const
 {
     pugi::xml_node_struct* child = FindChild(Name);
-    return child ? textOf(pugi::xml_node(child)) : QString();
+    return child ? textOf(nodeOf(child)) : QString();
 }
 
 qint32 TXMLNode::ChildInteger(const char* Name) const
 {
     if (pugi::xml_node_struct* child = FindChild(Name)) {
-        const pugi::xml_node text = pugi::xml_node(child).first_child();
+        const char* text = singleText(nodeOf(child));
         qint32 value = 0;
-        if (text.type() == pugi::node_pcdata && !text.next_sibling() && tryPlainInteger(text.value(), value))
+        if (text && tryPlainInteger(text, value))
             return value;
     }
     const QString text = ChildText(Name);
@@ -389,11 +590,11 @@ bool TXMLNode::InEmptyNamespace(pugi::xml_node_struct* Child)
 {
     // The parent is bound, so the default namespace in its scope is empty: only a prefix or a
     // default declaration of the child's own can move the child elsewhere.
-    const pugi::xml_node child(Child);
+    const pugi::xml_node child = nodeOf(Child);
     if (std::strchr(child.name(), ':'))
         return false;
-    const pugi::xml_attribute declaration = child.attribute("xmlns");
-    return !declaration || *declaration.value() == '\0';
+    // A missing attribute reads as the empty value.
+    return *child.attribute("xmlns").value() == '\0';
 }
 
 void TXMLNode::Changed() const
@@ -412,8 +613,8 @@ const std::vector<pugi::xml_node_struct*>& TXMLNodeCollection::Items() const
 {
     if (IsEmpty())
         return FIndex->Items;
-    const pugi::xml_node parent(Handle());
-    pugi::xml_node_struct* lastChild = parent.last_child().internal_object();
+    const pugi::xml_node parent = nodeOf(Handle());
+    pugi::xml_node_struct* lastChild = handleOf(parent.last_child());
     if (FIndex->Version == Document()->Version() && FIndex->LastChild == lastChild)
         return FIndex->Items;
     FIndex->Items.clear();

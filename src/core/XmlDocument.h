@@ -56,7 +56,7 @@ public:
     // The first child element of Parent whose name or local name is Name, which has no prefix;
     // nullptr when there is none. A reader asks one element for field after field in document
     // order, so the children of the parent asked last are remembered as far as they have been
-    // walked, until they change.
+    // walked, until they change, and each search starts after the child found last.
     pugi::xml_node_struct* FindChildElement(pugi::xml_node_struct* Parent, const char* Name);
 
 private:
@@ -67,6 +67,14 @@ private:
     std::uint64_t FChildrenVersion = UINT64_MAX;
     std::vector<TChildElement> FChildren;        // walked so far
     pugi::xml_node_struct* FNextChild = nullptr; // the first child not walked yet
+    std::size_t FCursor = 0;                     // just after the child found last
+    std::uint64_t FNameBits = 0;                 // one bit per name walked, by a hash of its key
+    bool FRepeatedName = false;                  // two children walked share a name
+
+    void RememberChildren(pugi::xml_node_struct* Parent);
+    // Walks one more element child into FChildren; false when there is none.
+    bool WalkChild();
+    pugi::xml_node_struct* Found(std::size_t Index);
 };
 
 class TXMLNode

@@ -138,6 +138,8 @@ TEST(FeedReader, ShopCodes)
         {"jump:http://www.rakuten.co.jp/myshop/", "myshop"},
         // The host's dots are matched literally.
         {"http://wwwXrakuten.co.jp/wrong/http://www.rakuten.co.jp/right/", "right"},
+        {"http://www.rakuten.co.jp//http://www.rakuten.co.jp/second/", "second"},
+        {"http://www.rakuten.co.jp/a/b/", "a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractShopCode(QString::fromUtf8(c.Address)), QString::fromUtf8(c.Code)) << c.Address;

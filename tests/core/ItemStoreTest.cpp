@@ -3,6 +3,7 @@
 #include "RankingRssRepository.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -17,6 +18,34 @@ TRakuenRankingRss::TItem item(const QString& guid, const QString& shop, int rank
     i.description = QString(4096, u'説');
     i.reviewave = 420;
     return i;
+}
+
+// Texts at, one over and far over a column of Length UTF-16 code units, in letters that take
+// one, three and four bytes in UTF-8, with how much of each the column keeps.
+struct TextCase
+{
+    const char* Name;
+    QString Text;
+    qsizetype Stored;
+};
+
+std::vector<TextCase> TextCases(qsizetype length)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString flag = QString::fromUcs4(U"\U0001F1EF\U0001F1F5"); // two characters beyond the BMP
+    return {
+        {"ascii-at", QString(length, u'a'), length},
+        {"ascii-over", QString(length + 1, u'a'), length},
+        {"ascii-far", QString(length * 5, u'a'), length},
+        {"japanese-at", QString(length, u'あ'), length},
+        {"japanese-over", QString(length + 1, u'あ'), length},
+        {"japanese-far", QString(length * 5, u'髙'), length},
+        {"emoji-at", emoji.repeated(length / 2), length},
+        {"emoji-over", emoji.repeated(length / 2 + 1), length},
+        {"emoji-far", flag.repeated(length), length},
+        // A cut right at the limit would split the last pair.
+        {"emoji-odd", u'x' + emoji.repeated(length / 2), length - 1},
+    };
 }
 
 TRakuenRankingRss feed(TDateTime build, std::vector<TRakuenRankingRss::TItem> items)
@@ -109,13 +138,117 @@ TEST_F(ItemStoreTest, ThousandsOfGuidsInOneFeed)
     EXPECT_TRUE(TRakuenRankingRssRepository::GetNonSavedItem(Conn(), rss, rss.Item).empty());
 }
 
-TEST_F(ItemStoreTest, TooLongAGuidFailsAndLeavesTheTransactionToTheCaller)
+TEST_F(ItemStoreTest, TextsLongerThanTheirColumnsAreStoredCutAndTheRestOfThePageStays)
 {
-    const auto rss = feed(Build1, {item("ok", "shop", 1), item(QString(101, u'g'), "shop", 2)});
-    EXPECT_THROW(TRakuenRankingRssRepository::Store(Conn(), rss), EDatabaseError);
-    EXPECT_TRUE(Conn().InTransaction());
-    Conn().Rollback();
-    EXPECT_TRUE(Stored().isEmpty());
+    const struct
+    {
+        const char* Column;
+        QString TRakuenRankingRss::TItem::*Field;
+        qsizetype Length;
+    } columns[] = {
+        {"TITLE", &TRakuenRankingRss::TItem::title, 1000},
+        {"ITEMNAME", &TRakuenRankingRss::TItem::itemname, 1000},
+        {"LINK", &TRakuenRankingRss::TItem::link, 1000},
+        {"IMAGE64URL", &TRakuenRankingRss::TItem::image64url, 1000},
+        {"IMAGE128URL", &TRakuenRankingRss::TItem::image128url, 1000},
+        {"SHOPNAME", &TRakuenRankingRss::TItem::shopname, 1000},
+        {"SHOPURL", &TRakuenRankingRss::TItem::shopurl, 256},
+        {"REVIEWURL", &TRakuenRankingRss::TItem::reviewurl, 1000},
+        {"DESCRIPTION", &TRakuenRankingRss::TItem::description, 4096},
+        {"MOBILEURL", &TRakuenRankingRss::TItem::mobileurl, 1000},
+    };
+    std::vector<TRakuenRankingRss::TItem> items{item("plain-first", "shop", 1)};
+    std::vector<std::tuple<QString, const char*, QString>> expected; // guid, column, stored text
+    for (const auto& column : columns) {
+        for (const TextCase& c : TextCases(column.Length)) {
+            TRakuenRankingRss::TItem i = item(
+                QStringLiteral("%1-%2").arg(QLatin1String(column.Column), QLatin1String(c.Name)), "shop", 2);
+            i.*column.Field = c.Text;
+            items.push_back(i);
+            expected.emplace_back(i.guid, column.Column, c.Text.left(c.Stored));
+        }
+    }
+    items.push_back(item("plain-last", "shop", 3));
+
+    TRakuenRankingRssRepository::Store(Conn(), feed(Build1, items));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from ITEM")), QStringList{QString::number(items.size())});
+    for (const auto& [guid, column, text] : expected) {
+        auto q = TRankingDatabase::GetQuery(Conn());
+        q->SetSQL(QStringLiteral("select %1 from ITEM where GUID=:GUID").arg(QLatin1String(column)));
+        q->ParamByName(QStringLiteral("GUID")).SetAsString(guid);
+        q->Open();
+        ASSERT_FALSE(q->Eof()) << guid.toStdString();
+        const QString stored = q->Fields(0).AsString();
+        EXPECT_EQ(stored.size(), text.size()) << guid.toStdString();
+        EXPECT_TRUE(stored == text) << guid.toStdString();
+    }
+}
+
+TEST_F(ItemStoreTest, AnItemWhoseGuidDoesNotFitIsTheOnlyOneLeftOut)
+{
+    std::vector<TRakuenRankingRss::TItem> items{item("first", "shop", 1)};
+    QStringList fitting{"first"}, skipped;
+    int rank = 2;
+    for (const TextCase& c : TextCases(100)) {
+        items.push_back(item(c.Text, "shop", rank++));
+        (c.Stored == c.Text.size() ? fitting : skipped) << c.Text;
+    }
+    items.push_back(item("last", "shop", rank));
+    fitting << "last";
+
+    QStringList reported;
+    TRakuenRankingRssRepository::Store(Conn(), feed(Build1, items), &reported);
+    EXPECT_EQ(reported, skipped);
+    EXPECT_FALSE(Conn().InTransaction()) << "the page was committed";
+    QStringList stored = Rows(QStringLiteral("select GUID from ITEM order by RANK"));
+    EXPECT_EQ(stored, fitting);
+
+    // A page whose only new item has too long a guid writes nothing.
+    QStringList again;
+    TRakuenRankingRssRepository::Store(Conn(), feed(Build1, {item(QString(101, u'g'), "shop", 1)}), &again);
+    EXPECT_EQ(again, QStringList{QString(101, u'g')});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from ITEM")),
+              QStringList{QString::number(fitting.size())});
+}
+
+TEST_F(ItemStoreTest, TheGenreNameAndPageAddressAreCutAndTheCutNameFindsItsRow)
+{
+    for (const TextCase& c : TextCases(200)) {
+        auto rss = feed(Build1, {item(QStringLiteral("genre-%1").arg(QLatin1String(c.Name)), "shop", 1)});
+        rss.genre = c.Text;
+        rss.WebUrl = QStringLiteral("http://ranking.example/") + QString(2100, u'p');
+        const int genre = TRakuenRankingRssRepository::Store(Conn(), rss);
+        auto q = TRankingDatabase::GetQuery(Conn());
+        q->SetSQL(QStringLiteral("select GENRE, char_length(WEBURL) from GENRE where ID=:ID"));
+        q->ParamByName(QStringLiteral("ID")).SetAsInteger(genre);
+        q->Open();
+        ASSERT_FALSE(q->Eof()) << c.Name;
+        EXPECT_TRUE(q->Fields(0).AsString() == c.Text.left(c.Stored)) << c.Name;
+        EXPECT_EQ(q->Fields(1).AsInteger(), 2000) << c.Name;
+        q->Close();
+        Conn().Commit();
+        // The engine finds no name beyond the BMP by equality in these columns, cut or not.
+        if (c.Text.toUcs4().size() != c.Text.size())
+            continue;
+        EXPECT_EQ(TGenreRepository::GetExistGenre(Conn(), rss.genre, rss.calcStartDate, rss.calcEndDate),
+                  genre)
+            << c.Name;
+        // The next build of that genre and period goes under the same row.
+        rss.lastBuildDate = Build2;
+        rss.Item = {item(QStringLiteral("genre-next-%1").arg(QLatin1String(c.Name)), "shop", 1)};
+        EXPECT_EQ(TRakuenRankingRssRepository::Store(Conn(), rss), genre) << c.Name;
+    }
+}
+
+TEST_F(ItemStoreTest, AGuidListedTwiceInOneFeedIsStoredOnceAsFirstListed)
+{
+    const auto rss = feed(Build1, {item("dup", "shop", 1), item("other", "shop", 2), item("dup", "shop", 3)});
+    const auto kept = TRakuenRankingRssRepository::GetNonSavedItem(Conn(), rss, rss.Item);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].rank, 1);
+    TRakuenRankingRssRepository::Store(Conn(), rss);
+    EXPECT_EQ(Rows(QStringLiteral("select GUID, RANK from ITEM order by RANK")),
+              (QStringList{"dup|1", "other|2"}));
 }
 
 TEST_F(ItemStoreTest, PruneKeepsEachShopsNewestItems)

@@ -118,6 +118,12 @@ TEST(RankingRssView, IntegerReader)
         {"", nullCast},
         {"<rank>abc</rank>", textCast},
         {"<rank>2147483648</rank>", textCast},
+        {"<rank>2147483647</rank>", "no error: 2147483647"},
+        {"<rank>-2147483649</rank>", textCast},
+        {"<rank>12345678901234567890</rank>", textCast},
+        {"<rank>-99999999999999999999</rank>", textCast},
+        {"<rank>00000000000000000042</rank>", "no error: 42"},
+        {"<rank>-</rank>", textCast},
         {"<rank>12abc</rank>", textCast},
         {"<rank><b>1</b></rank>", "要素 \"rank\" に単一のテキスト ノードが含まれていません"},
     };
@@ -154,6 +160,11 @@ TEST(RankingRssView, NamespacedChildrenAreFoundByLocalNameButNotBound)
         "<link>http://ranking/</link><g:genre xmlns:g=\"urn:g\"><title>外</title></g:genre>"
         "<item><guid xmlns=\"urn:guid\">g1</guid></item>"));
     EXPECT_EQ(channel.Get_link(), QStringLiteral("http://feed/self"));
+    // Prefixes longer than a name usually is are read as well.
+    EXPECT_EQ(Channel(QStringLiteral("<averyveryverylongprefix:title xmlns:averyveryverylongprefix=\"urn:p\">"
+                                     "長</averyveryverylongprefix:title><title>短</title>"))
+                  .Get_title(),
+              QStringLiteral("長"));
     EXPECT_TRUE(channel.Get_genre().IsEmpty());
     EXPECT_TRUE(channel.Get_item().Get_item(0).Get_guid().IsEmpty());
 }
@@ -193,4 +204,51 @@ TEST(RankingRssView, WritersChangeWhatReadersSee)
     EXPECT_EQ(items.Get_item(2).Get_title(), QStringLiteral("後"));
     EXPECT_EQ(channel.Get_calcStartDate(), QStringLiteral("2015/02/07"));
     EXPECT_THROW(items.Insert(4), EListError);
+}
+
+TEST(RankingRssView, ReferencesToCharacterZeroAreDroppedAndTheRestOfTheTextKept)
+{
+    const TXMLitemType item = Item(
+        QStringLiteral("<title>ab&#0;cd</title><itemname>&#x00;商&#0000;品&#x0;</itemname>"
+                       "<guid isPermaLink=\"fa&#0;lse\">g&#0;1</guid><link>a&#48;b&amp;#0;c</link>"
+                       "<description><![CDATA[x&#0;y]]></description><!-- &#0; --><shopname>店</shopname>"));
+    EXPECT_EQ(item.Get_title(), QStringLiteral("abcd"));
+    EXPECT_EQ(item.Get_itemname(), QStringLiteral("商品"));
+    EXPECT_EQ(item.Get_guid().Text(), QStringLiteral("g1"));
+    EXPECT_EQ(item.Get_guid().Get_isPermaLink(), QStringLiteral("false"));
+    EXPECT_EQ(item.Get_link(), QStringLiteral("a0b&#0;c"));
+    EXPECT_EQ(item.Get_description(), QStringLiteral("x&#0;y")); // character data is no reference
+    EXPECT_EQ(item.Get_shopname(), QStringLiteral("店"));
+
+    // A parse error after a dropped reference still names its line.
+    try {
+        Load(QStringLiteral("<rss>&#0;\n<channel></rss>"));
+        ADD_FAILURE() << "no parse error";
+    } catch (const EDOMParseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("開始タグと終了タグが一致しません。\n行: 2\n<channel></rss>"));
+    }
+}
+
+TEST(RankingRssView, LookupsFindTheFirstChildOfANameWhateverTheOrderOfReading)
+{
+    const QString content =
+        QStringLiteral("<title>一</title><link>l1</link><x:title xmlns:x=\"urn:x\">二</x:title>"
+                       "<shopname>店</shopname><link>l2</link><title>三</title>");
+    const TXMLitemType inOrder = Item(content);
+    EXPECT_EQ(inOrder.Get_title(), QStringLiteral("一"));
+    EXPECT_EQ(inOrder.Get_link(), QStringLiteral("l1"));
+    EXPECT_EQ(inOrder.Get_shopname(), QStringLiteral("店"));
+    EXPECT_EQ(inOrder.Get_title(), QStringLiteral("一"));
+
+    // Read from the back first, before the repeated names have been walked.
+    const TXMLitemType backwards = Item(content);
+    EXPECT_EQ(backwards.Get_shopname(), QStringLiteral("店"));
+    EXPECT_EQ(backwards.Get_link(), QStringLiteral("l1"));
+    EXPECT_EQ(backwards.Get_title(), QStringLiteral("一"));
+    EXPECT_EQ(backwards.Get_mobileurl(), QString());
+
+    const TXMLitemType skipping = Item(content);
+    EXPECT_EQ(skipping.Get_link(), QStringLiteral("l1"));
+    EXPECT_EQ(skipping.Get_title(), QStringLiteral("一"));
+    EXPECT_EQ(skipping.Get_link(), QStringLiteral("l1"));
 }

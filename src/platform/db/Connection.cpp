@@ -118,8 +118,10 @@ void Connection::Open()
     Xpb dpb(Firebird::IXpbBuilder::DPB);
     dpb.Str(isc_dpb_user_name, userBytes.constData());
     dpb.Str(isc_dpb_password, password.constData());
-    // The attachment speaks UTF8 whatever the file's character set: column lengths then count
-    // characters, and characters outside the BMP survive.
+    // The attachment speaks UTF8 whatever the file's character set, so characters outside the
+    // BMP survive. Lengths are still checked in the column's own character set: a VARCHAR(n) of
+    // a UNICODE_FSS file holds n characters in at most 3n bytes and keeps a character beyond the
+    // BMP as its two surrogates, so 800 emoji do not fit a VARCHAR(1000) (n UTF-16 code units do).
     dpb.Str(isc_dpb_lc_ctype, "UTF8");
     dpb.Str(isc_dpb_config, ProviderConfig);
     dpb.Int(isc_dpb_sql_dialect, 3);

@@ -3,6 +3,7 @@
 #include "BenchMainWindow.h"
 #include "FtpTestServer.h"
 #include "THtmlMaker.h"
+#include "TRankingBatch.h"
 #include "TRankingDb.h"
 #include "TRss.h"
 #include "TShop.h"
@@ -118,8 +119,8 @@ struct Batch : BenchMainWindow
         Ftp.Start();
         OpenWindow();
         Window->CaptureSettleSeconds = 0;
-        Window->FtpHost = Ftp.Host();
-        Window->FtpPort = Ftp.Port();
+        Window->Batch().FtpHost = Ftp.Host();
+        Window->Batch().FtpPort = Ftp.Port();
     }
     ~Batch() { Window.reset(); }
 };

@@ -1,7 +1,7 @@
 #include "TApplication.h"
 
 #include "Exceptions.h"
-#include "TransferLimits.h"
+#include "TRankingBatch.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -19,7 +19,7 @@ std::atomic<bool> QuitAsked{false};
 // Network transfers block the thread that runs them; they ask the flag themselves.
 void StopTransfersOnQuit()
 {
-    Net::SetProcessAbortCheck(&TApplication::QuitRequested);
+    SetQuitCheck(&TApplication::QuitRequested);
 }
 
 // The flag lasts until the event loop has ended; a later loop in the same process starts without it.

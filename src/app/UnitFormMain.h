@@ -2,9 +2,7 @@
 // The main window: one set of commands behind the menu bar and the tool bar, the list of ranking
 // pages, the data grid's tab, the progress panel and the status bar; and the start-up that puts
 // a database on the connection before anything else uses it.
-#include "FtpClient.h"
 #include "TRss.h"
-#include "TransferLimits.h"
 
 #include <QAbstractTableModel>
 #include <QMainWindow>
@@ -29,6 +27,7 @@ class QTimer;
 class QToolBar;
 class QWebEngineView;
 class TGetRankingDataThread;
+class TRankingBatch;
 
 namespace Db {
 class Connection;
@@ -68,10 +67,6 @@ private:
     TRowTexts FRowTexts;
     int FItemCount = 0;
 };
-
-// The marketplace's web-hosting FTP service (Rakuten GOLD).
-inline const QString DefaultFtpHost = QStringLiteral("ftp.rakuten.ne.jp");
-inline constexpr int DefaultFtpPort = 16910;
 
 class TFormMain : public QMainWindow
 {
@@ -217,8 +212,9 @@ public:
     // The hidden browser view the page capture renders in; made on first use.
     QWebEngineView* GetWebBrowser();
 
-    // The batch: fetch the feeds, write the shops' HTML pages, upload them. The entry points do
-    // nothing while another one runs. The bodies are in UnitFormMainBatch.cpp.
+    // The batch: fetch the feeds, write the shops' HTML pages, upload them. The steps run in the
+    // batch object; the window guards the commands against overlapping and shows the steps'
+    // progress, status and warnings. The bodies are in UnitFormMainBatch.cpp.
     void ActionRssStartExecute();
     void ActionRssMakeHtmlExecute();
     void ActionRssUploadExecute();
@@ -242,14 +238,11 @@ public:
     // True when the folder exists or could be made with its parents; false for an empty name.
     bool ForceFolder(const QString& Dir);
 
-    // The web-hosting FTP server the shops' pages go to.
-    QString FtpHost = DefaultFtpHost;
-    int FtpPort = DefaultFtpPort;
+    // The batch on the program's connection, with its FTP server and transfer limits; made on
+    // first use, as the connection comes after the window.
+    TRankingBatch& Batch();
     // How long a loaded ranking page may settle before its picture is taken.
     int CaptureSettleSeconds = 10;
-    // Time-outs of the feed downloads.
-    Net::TransferLimits FeedLimits;
-    Net::FtpClient IdFTP1;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -277,6 +270,7 @@ private:
     bool FRankingDataLoading = false;
     QWidget* FBrowserHolder;
     QWebEngineView* CppWebBrowser1 = nullptr;
+    TRankingBatch* FBatch = nullptr;
     bool FFirstIdlePending = true;
     bool FFirstIdleScheduled = false;
 };

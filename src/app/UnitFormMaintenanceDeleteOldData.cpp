@@ -3,7 +3,7 @@
 #include "AppHelp.h"
 #include "Connection.h"
 #include "MessageDlg.h"
-#include "RankingRssRepository.h"
+#include "TRankingDb.h"
 #include "UnitDataModule.h"
 #include "UtilityVclUtils.h"
 
@@ -114,21 +114,5 @@ std::optional<int> TFormMaintenanceDeleteOldData::ReadMaxRecord(const QString& T
 void TFormMaintenanceDeleteOldData::DeleteOldRankingData(Db::Connection& Connection, int Count)
 {
     const auto hourglass = Utility::VclUtils::CreateCursorHourGlass();
-    // Reads leave the connection's transaction open. Inside it the prune's commit would only end a
-    // nested step, and the next rollback (the fetch step makes one before its first page) would undo
-    // the prune after it was reported done. It holds nothing but reads, so end it first.
-    if (Connection.InTransaction())
-        Connection.Commit();
-    Connection.StartTransaction();
-    try {
-        TRakuenRankingRssRepository::DeleteOldData(Connection, Count, TShopsRepository::GetUrl(Connection));
-        Connection.Commit();
-    } catch (...) {
-        // The prune's own error is the one to report.
-        try {
-            Connection.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    ::DeleteOldRankingData(Connection, Count);
 }

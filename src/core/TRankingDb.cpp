@@ -1,6 +1,7 @@
 #include "TRankingDb.h"
 
 #include "Exceptions.h"
+#include "RankingRssRepository.h"
 
 #include <QFile>
 
@@ -245,4 +246,25 @@ int GetDatabaseVersion(Db::Connection& connection)
 void UpgradeDatabase(Db::Connection& connection, int current, int target)
 {
     TRankingDatabase::UpdateDatabase(connection, current, target);
+}
+
+void DeleteOldRankingData(Db::Connection& connection, int count)
+{
+    // Reads leave the connection's transaction open. Inside it the prune's commit would only end a
+    // nested step, and the next rollback (the fetch step makes one before its first page) would undo
+    // the prune after it was reported done. It holds nothing but reads, so end it first.
+    if (connection.InTransaction())
+        connection.Commit();
+    connection.StartTransaction();
+    try {
+        TRakuenRankingRssRepository::DeleteOldData(connection, count, TShopsRepository::GetUrl(connection));
+        connection.Commit();
+    } catch (...) {
+        // The prune's own error is the one to report.
+        try {
+            connection.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
 }

@@ -45,3 +45,6 @@ void OpenRankingDatabase(Db::Connection& connection, const QString& path);
 void CreateRankingDatabase(Db::Connection& connection, const QString& path, int version);
 int GetDatabaseVersion(Db::Connection& connection);
 void UpgradeDatabase(Db::Connection& connection, int current, int target);
+// Keeps the newest Count items of each of the user's shops, as a transaction of its own: committed,
+// or rolled back on an error, which goes on.
+void DeleteOldRankingData(Db::Connection& connection, int count);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -409,9 +410,27 @@ std::unique_ptr<TJPEGImage> CapturePage(QWebEngineView* Browser, const QString& 
     return jpeg;
 }
 
+namespace {
+
+// Linux file systems hold names of at most 255 bytes; a longer page name would make every capture
+// of its page fail, so its end is cut (never inside a surrogate pair) until the whole name fits.
+QString FitFileNameStem(QString Stem, qsizetype SuffixBytes)
+{
+    constexpr qsizetype MaxNameBytes = 255;
+    while (!Stem.isEmpty() && QFile::encodeName(Stem).size() + SuffixBytes > MaxNameBytes) {
+        const bool pair =
+            Stem.size() >= 2 && Stem.back().isLowSurrogate() && Stem.at(Stem.size() - 2).isHighSurrogate();
+        Stem.chop(pair ? 2 : 1);
+    }
+    return Stem;
+}
+
+} // namespace
+
 QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime LastBuildDate)
 {
-    return includeTrailingPathDelimiter(Dir) +
-           u"%1_%2.jpg"_s.arg(StringUtility::TFileUtils::GetUsingFileName(Name),
-                              FormatDateTime(u"yyyymmddhhnnss"_s, LastBuildDate));
+    const QString suffix = u"_%1.jpg"_s.arg(FormatDateTime(u"yyyymmddhhnnss"_s, LastBuildDate));
+    const QString stem =
+        FitFileNameStem(StringUtility::TFileUtils::GetUsingFileName(Name), QFile::encodeName(suffix).size());
+    return includeTrailingPathDelimiter(Dir) + stem + suffix;
 }

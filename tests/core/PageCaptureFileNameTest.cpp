@@ -1,5 +1,6 @@
 #include "PageCapture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -29,5 +30,32 @@ TEST(MakeCaptureFileNameTest, FolderSafePageNameAndBuildDate)
         const QString file = MakeCaptureFileName(c.Dir, c.Name, c.BuildDate);
         EXPECT_EQ(file, c.Expected);
         EXPECT_EQ(QFileInfo(file).path(), u"/cap"_s);
+    }
+}
+
+TEST(MakeCaptureFileNameTest, LongPageNamesAreCutToAFileNameTheSystemHolds)
+{
+    const TDateTime date = EncodeDateTime(2015, 2, 8, 7, 0, 0, 0);
+    const QString suffix = u"_20150208070000.jpg"_s;
+    const struct
+    {
+        QString Name;
+        qsizetype KeptUnits; // of the name, in UTF-16 units
+    } cases[] = {
+        {QString(75, u'総'), 75},  // 244 bytes: fits as it is
+        {QString(78, u'総'), 78},  // 253 bytes
+        {QString(79, u'総'), 78},  // 256 bytes: one character too many
+        {QString(120, u'総'), 78}, // the long name a user can type
+        {QString(300, u'a'), 236}, // one byte a character
+        {u"a"_s + QString(60, u'総') + QString(u"😀"_s).repeated(20),
+         1 + 60 + 2 * 13}, // a pair is never split
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.size());
+        const QString file = MakeCaptureFileName(u"/cap"_s, c.Name, date);
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_EQ(name, c.Name.left(c.KeptUnits) + suffix);
+        EXPECT_FALSE(name.toUtf8().contains("\xEF\xBF\xBD")) << "a surrogate pair was split";
     }
 }

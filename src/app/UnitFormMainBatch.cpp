@@ -8,7 +8,6 @@
 #include "MessageDlg.h"
 #include "PageCapture.h"
 #include "TRankingBatch.h"
-#include "UnitDataModule.h"
 #include "UtilityVclUtils.h"
 
 #include <QAction>

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -436,9 +437,29 @@ TEST_F(RankingBatchTest, AnHtmlPageThatCannotBeWrittenEndsTheStepAndKeepsTheOthe
     EXPECT_EQ(QDir(HtmlDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"shop-a.html"_s});
 }
 
+// The program is quitting, as the application's quit request says to every transfer and batch run.
+std::atomic<bool> Quitting{false};
+bool QuitRequested()
+{
+    return Quitting;
+}
+
+enum class TStopBy { Cancelling, Quitting };
+
+class RankingBatchStopTest : public RankingBatchTest, public ::testing::WithParamInterface<TStopBy>
+{
+protected:
+    void TearDown() override
+    {
+        SetQuitCheck(nullptr);
+        Quitting = false;
+        RankingBatchTest::TearDown();
+    }
+};
+
 // A feed whose server never answers holds the download for its limits; a stop ends it at once and
 // the run with it: the first page stays stored, the hanging one is not stamped, the third not visited.
-TEST_F(RankingBatchTest, AStopEndsAHangingDownloadAndKeepsWhatWasStored)
+TEST_P(RankingBatchStopTest, AStopEndsAHangingDownloadAndKeepsWhatWasStored)
 {
     AddPage(u"一"_s, u"one"_s);
     const int two = AddPage(u"二"_s, u"two"_s);
@@ -448,6 +469,7 @@ TEST_F(RankingBatchTest, AStopEndsAHangingDownloadAndKeepsWhatWasStored)
     Http->SetStall("/rss/two");
     ServeFeed(u"three"_s, FeedBytes(u"男性"_s, BuildDate, {{u"g-3"_s, u"shop-a"_s, 1, u"商品"_s}}));
     Batch->FeedLimits = Net::TransferLimits();
+    SetQuitCheck(&QuitRequested);
 
     std::optional<TWatchdog> watchdog;
     QTimer trigger;
@@ -457,12 +479,16 @@ TEST_F(RankingBatchTest, AStopEndsAHangingDownloadAndKeepsWhatWasStored)
             return;
         trigger.stop();
         watchdog.emplace(std::chrono::seconds(10), "the hanging download");
-        Cancel = true;
+        if (GetParam() == TStopBy::Cancelling)
+            Cancel = true;
+        else
+            Quitting = true;
     });
     trigger.start();
     EXPECT_FALSE(Batch->FetchRankingDataCore(GetRssList(Conn())));
     ASSERT_TRUE(watchdog.has_value()) << "the run ended before it was stopped";
     watchdog.reset();
+    Quitting = false;
 
     EXPECT_TRUE(StatusContains(u"was stopped"_s)) << StatusText();
     EXPECT_FALSE(Conn().InTransaction());
@@ -471,5 +497,12 @@ TEST_F(RankingBatchTest, AStopEndsAHangingDownloadAndKeepsWhatWasStored)
     EXPECT_EQ(StampOf(two), TTimerSchedule::NeverFetched());
     EXPECT_EQ(StampOf(three), TTimerSchedule::NeverFetched());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, RankingBatchStopTest,
+                         ::testing::Values(TStopBy::Cancelling, TStopBy::Quitting),
+                         [](const ::testing::TestParamInfo<TStopBy>& info) {
+                             return std::string(info.param == TStopBy::Cancelling ? "Cancelling"
+                                                                                  : "Quitting");
+                         });
 
 } // namespace

@@ -288,6 +288,18 @@ constexpr std::string_view BodyPrefix = "<body>";
 // Inside inline SVG, elements that are raw text in HTML (title, xmp, noscript...) hold markup.
 constexpr std::string_view SvgPrefix = "<body><svg>";
 
+// A template that writes no <body> before the value lets a frameset take the body's place, with
+// its window handlers and its frames' addresses; the parser honours it only without the prefix.
+bool MayOpenFrameset(std::string_view html)
+{
+    constexpr std::string_view tag = "<frameset";
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        if (EqualsIgnoringCase(html.substr(at, tag.size()), tag))
+            return true;
+    }
+    return false;
+}
+
 // Whether a value parsed with Probe after it (and after Between) ended in text.
 bool ReachesProbe(const ParsedValue& parsed, std::size_t between = 0)
 {
@@ -358,6 +370,10 @@ std::vector<Edit> MarkupEdits(const std::string& html)
     if (HoldsRawText(body)) {
         const std::vector<Edit> inSvg = ScriptIn(ParsedValue(SvgPrefix, html));
         edits.insert(edits.end(), inSvg.begin(), inSvg.end());
+    }
+    if (MayOpenFrameset(html)) {
+        const std::vector<Edit> withoutBody = ScriptIn(ParsedValue({}, html));
+        edits.insert(edits.end(), withoutBody.begin(), withoutBody.end());
     }
     if (ReachesProbe(body))
         return edits;

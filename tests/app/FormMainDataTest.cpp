@@ -232,11 +232,13 @@ TEST_F(FormMainDataTest, ReloadShowsTheShopsNewestRowsFirst)
     EXPECT_EQ(Column(*w, 17).value(0), u"452"_s);
     EXPECT_TRUE(w->FDTransactionReadOnly->Active());
 
-    // A count that is no number reads as 1.
-    for (const QString& count : {u""_s, u"abc"_s}) {
+    // A count that is no number, or none that fits, reads as 1.
+    for (const QString& count : {u""_s, u"abc"_s, u"99999999999"_s}) {
         Reload(*w, u"shop-a"_s, count);
         EXPECT_EQ(Column(*w, GuidColumn), QStringList{u"new1"_s}) << count.toStdString();
     }
+    Reload(*w, u"shop-a"_s, u"2147483647"_s);
+    EXPECT_EQ(w->DBGridRankingData->model()->rowCount(), 3);
     // A count the database refuses: an empty grid and no message.
     ModalScript none;
     Reload(*w, u"shop-a"_s, u"-5"_s);
@@ -416,6 +418,11 @@ TEST_F(FormMainDataTest, ExportFailuresShowAWarningAndKeepWhatWasWritten)
     EXPECT_FALSE(messages[1].isEmpty());
     EXPECT_NE(messages[1], u"CSVファイルを保存しました。"_s);
     EXPECT_EQ(ReadFileBytes(file), Columns.join(u',').toLatin1() + "\r\n");
+
+    // A target that cannot be created: a file stands where its folder should be.
+    WriteFileBytes(TempPath(u"plain"_s), "x");
+    EXPECT_EQ(Export(*w, TempPath(u"plain/x.csv"_s)).value(1), u"ファイルの書き込みに失敗しました。"_s);
+    EXPECT_EQ(ReadFileBytes(TempPath(u"plain"_s)), "x");
 
     if (!QFileInfo(u"/dev/full"_s).isWritable())
         GTEST_SKIP() << "no /dev/full";

@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "FeedFixtures.h"
+#include "HtmlSanitizer.h"
 #include "Model.h"
 #include "RankingDbTestSupport.h"
 #include "THtmlMaker.h"
@@ -335,6 +336,51 @@ TEST(HtmlMakerTest, HostileFeedValuesBringNoScriptIntoThePage)
     EXPECT_TRUE(lines[4].startsWith(
         u"<p align=\"right\" class=\"genre\">ジャンル：<a href=\"\" target=\"_blank\"><img src=x >ジャンル</a>"_s))
         << lines[4].toStdString();
+}
+
+// Every feed value a user's template can name goes through the sanitiser, addresses through the
+// one that keeps them inside their quoted attribute.
+TEST(HtmlMakerTest, EveryFeedTextTagIsSanitised)
+{
+    const struct
+    {
+        const char16_t* Param;
+        QString TItem::*Field;
+        bool Address;
+    } tags[] = {
+        {u"genre", &TItem::Genre, false},
+        {u"weburl", &TItem::WebUrl, true},
+        {u"guid", &TItem::Guid, false},
+        {u"title", &TItem::Title, false},
+        {u"itemname", &TItem::ItemName, false},
+        {u"link", &TItem::Link, true},
+        {u"image64url", &TItem::Image64Url, true},
+        {u"image128url", &TItem::Image128Url, true},
+        {u"shopname", &TItem::ShopName, false},
+        {u"shopurl", &TItem::ShopUrl, false},
+        {u"reviewurl", &TItem::ReviewUrl, true},
+        {u"description", &TItem::Description, false},
+        {u"mobileurl", &TItem::MobileUrl, true},
+    };
+    const QString hostile[] = {
+        u"javascript:alert(1)"_s,
+        u"http://x.example/a\" onerror=\"alert(2)"_s,
+        u"<SCRIPT>alert(3)</SCRIPT><img src=x onerror=alert(4)>"_s,
+    };
+    THtmlMaker maker;
+    for (const auto& tag : tags) {
+        const QString param = QString::fromUtf16(tag.Param);
+        for (const QString& value : hostile) {
+            SCOPED_TRACE(param.toStdString() + " <- " + value.toStdString());
+            TItem item = FullItem();
+            item.*tag.Field = value;
+            const QString out = maker.MakeItems(u"<#p param=\""_s + param + u"\">"_s, {item});
+            EXPECT_EQ(out,
+                      (tag.Address ? SanitizeHtmlAddress(value) : SanitizeHtmlText(value)) + u"\r\n\r\n"_s);
+            EXPECT_FALSE(out.contains(u"<script"_s, Qt::CaseInsensitive));
+            EXPECT_TRUE(!tag.Address || !out.contains(u"javascript:"_s, Qt::CaseInsensitive));
+        }
+    }
 }
 
 TEST(HtmlMakerTest, NoLimitOnLineLength)

@@ -35,6 +35,9 @@ TEST(HtmlSanitizerTest, ScriptInTextIsRemoved)
         {u"<svg onload=alert(1)>"_s, u"<svg >"_s},
         // A stray body tag's handler would land on the page's own body.
         {u"<body onload=alert(1)>"_s, u"<body >"_s},
+        // Where a template writes no <body> before the value, a frameset takes the body's place.
+        {u"<frameset onload=alert(1)>"_s, u"<frameset >"_s},
+        {u"<FRAMESET ONLOAD=alert(1)><frame src=javascript:alert(2)>"_s, u"<FRAMESET ><frame >"_s},
         // A repeated attribute counts once in the browser: the second one shows after the first goes.
         {u"<img src=x onerror=a onerror=b>"_s, u"<img src=x  >"_s},
         // Script addresses, however they are spelt.

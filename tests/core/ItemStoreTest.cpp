@@ -213,8 +213,14 @@ TEST_F(ItemStoreTest, AnItemWhoseGuidDoesNotFitIsTheOnlyOneLeftOut)
 
 TEST_F(ItemStoreTest, TheGenreNameAndPageAddressAreCutAndTheCutNameFindsItsRow)
 {
+    int stored = 0;
     for (const TextCase& c : TextCases(200)) {
-        auto rss = feed(Build1, {item(QStringLiteral("genre-%1").arg(QLatin1String(c.Name)), "shop", 1)});
+        // The guid carries the case's letters too, so that it must be found again on the next visit.
+        QString mark = c.Text.left(50);
+        if (mark.back().isHighSurrogate())
+            mark.chop(1);
+        const auto first = item(QStringLiteral("genre-%1-").arg(QLatin1String(c.Name)) + mark, "shop", 1);
+        auto rss = feed(Build1, {first});
         rss.genre = c.Text;
         rss.WebUrl = QStringLiteral("http://ranking.example/") + QString(2100, u'p');
         const int genre = TRakuenRankingRssRepository::Store(Conn(), rss);
@@ -227,16 +233,17 @@ TEST_F(ItemStoreTest, TheGenreNameAndPageAddressAreCutAndTheCutNameFindsItsRow)
         EXPECT_EQ(q->Fields(1).AsInteger(), 2000) << c.Name;
         q->Close();
         Conn().Commit();
-        // The engine finds no name beyond the BMP by equality in these columns, cut or not.
-        if (c.Text.toUcs4().size() != c.Text.size())
-            continue;
         EXPECT_EQ(TGenreRepository::GetExistGenre(Conn(), rss.genre, rss.calcStartDate, rss.calcEndDate),
                   genre)
             << c.Name;
-        // The next build of that genre and period goes under the same row.
+        // The next build of that genre and period goes under the same row, and the item already
+        // there is not stored twice.
         rss.lastBuildDate = Build2;
-        rss.Item = {item(QStringLiteral("genre-next-%1").arg(QLatin1String(c.Name)), "shop", 1)};
+        rss.Item = {first, item(QStringLiteral("genre-next-%1").arg(QLatin1String(c.Name)), "shop", 2)};
         EXPECT_EQ(TRakuenRankingRssRepository::Store(Conn(), rss), genre) << c.Name;
+        stored += 2;
+        EXPECT_EQ(Rows(QStringLiteral("select count(*) from ITEM")), QStringList{QString::number(stored)})
+            << c.Name;
     }
 }
 

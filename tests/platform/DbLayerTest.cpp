@@ -116,23 +116,119 @@ TEST_F(DbLayerTest, ValuesOfEveryKindRoundTrip)
     EXPECT_THROW(q.ParamByName(QStringLiteral("NOPE")), EDatabaseError);
 }
 
-TEST_F(DbLayerTest, TextLengthsCountCharactersAndOverflowIsAnEngineError)
+// A VARCHAR(n) takes n UTF-16 code units: a character beyond the BMP counts twice.
+TEST_F(DbLayerTest, TextLengthsCountCodeUnitsAndOverflowIsAnError)
 {
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        const char* Name;
+        QString Text;
+        bool Fits;
+    } cases[] = {
+        {"japanese-at", QString(10, u'日'), true},     {"ascii-over", QString(11, u'a'), false},
+        {"emoji-at", emoji.repeated(5), true},         {"emoji-over", emoji.repeated(6), false},
+        {"odd-over", u'a' + emoji.repeated(5), false},
+    };
     Connection c;
     CreateWithTable(c);
     Query q(c);
     q.SetSQL(QStringLiteral("insert into T (ID, NAME) values (:ID, :NAME)"));
-    q.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
-    q.ParamByName(QStringLiteral("NAME")).SetAsString(QString(10, u'日'));
-    EXPECT_NO_THROW(q.ExecSQL());
-    q.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
-    q.ParamByName(QStringLiteral("NAME")).SetAsString(QString(11, u'a'));
-    try {
-        q.ExecSQL();
-        FAIL() << "an 11-character text went into VARCHAR(10)";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("truncation"))) << e.Message().toStdString();
+    int id = 0;
+    for (const auto& k : cases) {
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(++id);
+        q.ParamByName(QStringLiteral("NAME")).SetAsString(k.Text);
+        if (k.Fits) {
+            EXPECT_NO_THROW(q.ExecSQL()) << k.Name;
+            continue;
+        }
+        try {
+            q.ExecSQL();
+            ADD_FAILURE() << k.Name << " went into VARCHAR(10)";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("truncation"))) << e.Message().toStdString();
+        }
     }
+    EXPECT_EQ(Count(c), 2);
+}
+
+// Each text is found by equality, as a parameter and as a literal, and reads back as stored. A
+// lone surrogate has no UTF-8 form: it is kept as U+FFFD, and the same text finds it again.
+TEST_F(DbLayerTest, EveryTextIsFoundByEqualityAndReadsBackAsStored)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString replacement(QChar::ReplacementCharacter);
+    const struct
+    {
+        const char* Name;
+        QString Text;
+        QString Stored;
+    } cases[] = {
+        {"ascii", QStringLiteral("guid-0001"), QStringLiteral("guid-0001")},
+        {"japanese", QStringLiteral("髙﨑①〜あ"), QStringLiteral("髙﨑①〜あ")},
+        {"emoji", emoji, emoji},
+        {"emoji-japanese", u'楽' + emoji + u'天', u'楽' + emoji + u'天'},
+        {"emoji-at-limit", emoji.repeated(5), emoji.repeated(5)},
+        {"lone-high", u'x' + QString(QChar(0xD83D)) + u'y', u'x' + replacement + u'y'},
+        {"lone-low-at-end", u'z' + QString(QChar(0xDE00)), u'z' + replacement},
+        {"swapped-pair", QString(QChar(0xDE00)) + QChar(0xD83D), replacement + replacement},
+    };
+    Connection c;
+    CreateWithTable(c);
+    {
+        Query q(c);
+        q.SetSQL(QStringLiteral("insert into T (ID, NAME, BODY) values (:ID, :NAME, :NAME)"));
+        int id = 0;
+        for (const auto& k : cases) {
+            q.ParamByName(QStringLiteral("ID")).SetAsInteger(++id);
+            q.ParamByName(QStringLiteral("NAME")).SetAsString(k.Text);
+            q.ExecSQL();
+        }
+        c.Commit();
+    }
+    auto found = [&](const QString& sql, const QString* param) {
+        Query q(c);
+        q.SetSQL(sql);
+        if (param)
+            q.ParamByName(QStringLiteral("NAME")).SetAsString(*param);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next())
+            rows << q.FieldByName(QStringLiteral("ID")).AsString() + u'|' +
+                        q.FieldByName(QStringLiteral("NAME")).AsString() + u'|' +
+                        q.FieldByName(QStringLiteral("BODY")).AsString();
+        return rows;
+    };
+    int id = 0;
+    for (const auto& k : cases) {
+        const QStringList expected{QString::number(++id) + u'|' + k.Stored + u'|' + k.Stored};
+        EXPECT_EQ(found(QStringLiteral("select * from T where NAME = :NAME"), &k.Text), expected) << k.Name;
+        EXPECT_EQ(found(QStringLiteral("select * from T where NAME in ('-', '%1')").arg(k.Text), nullptr),
+                  expected)
+            << k.Name;
+    }
+    EXPECT_EQ(Count(c), id);
+}
+
+// Earlier versions wrote through a UTF8 attachment, which keeps a character beyond the BMP as
+// its two surrogates, three bytes each. Such rows still read back as they were written.
+TEST_F(DbLayerTest, RowsWrittenInSurrogatePairsReadBackUnchanged)
+{
+    const QString text =
+        QStringLiteral("楽") + QString::fromUcs4(U"\U0001F600\U00020BB7") + QStringLiteral("天");
+    Connection c;
+    CreateWithTable(c);
+    // A UTF8 literal assigned to the UNICODE_FSS column goes the way that attachment went.
+    c.ExecSQL(QStringLiteral("insert into T (ID, NAME, BODY) values (1, _UTF8 '%1', _UTF8 '%1')").arg(text));
+    Query q(c);
+    q.SetSQL(
+        QStringLiteral("select NAME, BODY, cast(NAME as varchar(40) character set octets) as RAW from T"));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    ASSERT_TRUE(q.FieldByName(QStringLiteral("RAW")).AsBytes().contains(QByteArray::fromHex("eda0bdedb880")))
+        << "the row is not in the older form";
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NAME")).AsString(), text);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("BODY")).AsString(), text);
 }
 
 TEST_F(DbLayerTest, TransactionsCommitRollbackAndNest)

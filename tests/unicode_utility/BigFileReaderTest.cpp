@@ -95,6 +95,32 @@ TEST_F(BigFileReaderTest, BlockReadsLeaveTheByteWalkWhereItWas)
     EXPECT_THROW(reader.Read(0, 2147483647, block), EStreamError);
 }
 
+TEST_F(BigFileReaderTest, AFileThatShrinksWhileReadEndsAtItsNewEnd)
+{
+    // Larger than what the file layer reads ahead, so the cut lies beyond anything read so far.
+    const QString path = TempPath(QStringLiteral("data.bin"));
+    const QByteArray bytes = pattern(200000);
+    WriteFileBytes(path, bytes);
+    TBigFileReader reader(path, 1);
+    quint8 c = 0;
+    ASSERT_TRUE(reader.Read(c));
+    ASSERT_TRUE(QFile::resize(path, 100000));
+
+    QByteArray seen(1, char(c));
+    while (reader.Read(c))
+        seen += char(c);
+    EXPECT_EQ(seen, bytes.left(100000));
+    RawByteString block;
+    reader.Read(99996, 4, block);
+    EXPECT_EQ(block.Bytes, bytes.mid(99996, 4));
+    EXPECT_THROW(reader.Read(99996, 5, block), EStreamError);
+    EXPECT_THROW(reader.Read(199990, 10, block), EStreamError);
+
+    ASSERT_TRUE(QFile::resize(path, 0));
+    EXPECT_THROW(reader.Read(0, 1, block), EStreamError);
+    EXPECT_FALSE(reader.Read(c));
+}
+
 TEST_F(BigFileReaderTest, EmptyMissingAndBadArguments)
 {
     const QString empty = TempPath(QStringLiteral("empty.bin"));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -217,6 +218,71 @@ TEST_F(ShellTest, StartupShortcutLivesInTheAutostartFolder)
     EXPECT_TRUE(TShell::DeleteShortCutLinkFromStartup(exe));
     EXPECT_FALSE(QFileInfo::exists(link));
     EXPECT_FALSE(TShell::DeleteShortCutLinkFromStartup(exe));
+}
+
+// The system reads a name only up to its first NUL: no shell function may act on the file that
+// the part before it names.
+TEST_F(ShellTest, NamesHoldingNulReachNoOtherFile)
+{
+    const QString victim = File(u"victim"_s, "keep");
+    const QString folder = TempPath(u"folder"_s);
+    QDir().mkpath(folder);
+    const QString nul = victim + QChar(0) + u'x';
+    const QString nulFolder = folder + QChar(0) + u"x/"_s;
+    const struct
+    {
+        const char* Function;
+        std::function<void()> Call;
+    } cases[] = {
+        {"Copy",
+         [&] {
+             TShell::Copy(nul, folder, false);
+         }},
+        {"Copy into",
+         [&] {
+             TShell::Copy(victim, nulFolder, false);
+         }},
+        {"Move",
+         [&] {
+             TShell::Move(nul, folder);
+         }},
+        {"Move into",
+         [&] {
+             TShell::Move(victim, nulFolder);
+         }},
+        {"RemoveFile",
+         [&] {
+             TShell::RemoveFile({nul}, false);
+         }},
+        {"RemoveFile to trash",
+         [&] {
+             TShell::RemoveFile({nul}, true);
+         }},
+        {"TFileUtils::RemoveFile",
+         [&] {
+             Utility::Common::TFileUtils::RemoveFile(nul, false);
+         }},
+        {"DeleteShorCutLink",
+         [&] {
+             TShell::DeleteShorCutLink(nul, TempDir());
+         }},
+        {"CreateShortCutLink",
+         [&] {
+             TShell::CreateShortCutLink(victim, TempDir(), u"victim"_s + QChar(0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Function);
+        try {
+            c.Call();
+        } catch (const Exception&) {
+            // Refusing the name is as good as ignoring it.
+        }
+        EXPECT_EQ(ReadFileBytes(victim), "keep");
+        EXPECT_TRUE(QDir(folder).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Trash() + u"/files/victim"_s));
+    }
+    EXPECT_EQ(TShell::GetDoubleTerminatedPath({nul}), QString());
 }
 
 } // namespace

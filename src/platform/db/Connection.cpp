@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "EngineText.h"
 #include "Exceptions.h"
 #include "FbHandles.h"
 #include "Query.h"
@@ -118,11 +119,14 @@ void Connection::Open()
     Xpb dpb(Firebird::IXpbBuilder::DPB);
     dpb.Str(isc_dpb_user_name, userBytes.constData());
     dpb.Str(isc_dpb_password, password.constData());
-    // The attachment speaks UTF8 whatever the file's character set, so characters outside the
-    // BMP survive. Lengths are still checked in the column's own character set: a VARCHAR(n) of
-    // a UNICODE_FSS file holds n characters in at most 3n bytes and keeps a character beyond the
-    // BMP as its two surrogates, so 800 emoji do not fit a VARCHAR(1000) (n UTF-16 code units do).
-    dpb.Str(isc_dpb_lc_ctype, "UTF8");
+    // The attachment speaks the file's own UNICODE_FSS and the layer sends and reads UTF-8 as it
+    // is, so the engine stores and compares text byte for byte. A UTF8 attachment is not sound on
+    // these files: it stores a character beyond the BMP as two three-byte surrogates (counted as
+    // two characters), yet compares a UTF8 value with the column in its four-byte form, so no
+    // equality lookup finds such text. Rows it wrote still read back (FromEngineText) but are not
+    // found by equality. UNICODE_FSS lengths are checked by the engine in bytes only (3n for a
+    // VARCHAR(n)); the layer checks text parameters against n UTF-16 code units.
+    dpb.Str(isc_dpb_lc_ctype, "UNICODE_FSS");
     dpb.Str(isc_dpb_config, ProviderConfig);
     dpb.Int(isc_dpb_sql_dialect, 3);
     if (create) {
@@ -237,7 +241,7 @@ namespace {
 
 void executeOn(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& sql)
 {
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = Detail::ToEngineText(sql);
     Status st;
     att->execute(st.Get(), tra, 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
     st.Check();

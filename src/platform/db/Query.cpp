@@ -1,6 +1,7 @@
 #include "Query.h"
 
 #include "Connection.h"
+#include "EngineText.h"
 #include "Exceptions.h"
 #include "FbHandles.h"
 
@@ -260,7 +261,9 @@ template <typename T> void store(unsigned char* p, T v)
 }
 
 constexpr unsigned CharsetOctets = 1;
-constexpr unsigned CharsetUtf8 = 4;
+constexpr unsigned CharsetFss = 3;
+// The engine describes a UNICODE_FSS VARCHAR(n) in bytes, three for each of its n characters.
+constexpr unsigned FssBytesPerChar = 3;
 constexpr unsigned MaxVarchar = 32765;
 
 unsigned roundUpCapacity(unsigned needed, unsigned declared)
@@ -294,6 +297,7 @@ struct Query::Impl
         unsigned Type;
         unsigned SubType;
         unsigned Length;
+        unsigned CharSet;
     };
     std::vector<ParamInfo> InInfo;
 
@@ -385,7 +389,7 @@ void Query::Prepare()
     FImpl->Reset();
     Firebird::IAttachment* att = FConnection.Attachment();
     Firebird::ITransaction* tra = FTransaction ? FTransaction->Handle() : FConnection.DefaultTransaction();
-    const QByteArray text = FImpl->ParsedText.toUtf8();
+    const QByteArray text = Detail::ToEngineText(FImpl->ParsedText);
     Status st;
     Firebird::IStatement* stmt =
         att->prepare(st.Get(), tra, 0, text.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -399,7 +403,7 @@ void Query::Prepare()
     for (unsigned i = 0; i < count; ++i) {
         Impl::ParamInfo info{FImpl->InMeta->getType(st.Get(), i) & ~1u,
                              static_cast<unsigned>(FImpl->InMeta->getSubType(st.Get(), i)),
-                             FImpl->InMeta->getLength(st.Get(), i)};
+                             FImpl->InMeta->getLength(st.Get(), i), FImpl->InMeta->getCharSet(st.Get(), i)};
         FImpl->InInfo.push_back(info);
     }
     st.Check();
@@ -420,7 +424,22 @@ struct Outgoing
     QByteArray Bytes; // text or raw bytes
 };
 
-Outgoing describe(const Value& v, unsigned engineType, unsigned declaredLength)
+// The engine checks a UNICODE_FSS column only against its size in bytes, so a text of more
+// characters than the column declares would slip in. Counting UTF-16 code units keeps the limit
+// the file has always had: a character beyond the BMP takes two of them.
+void checkFssLength(const QString& text, unsigned engineType, unsigned declaredLength, unsigned engineCharset)
+{
+    if ((engineType != SQL_VARYING && engineType != SQL_TEXT) || engineCharset != CharsetFss)
+        return;
+    const qsizetype chars = declaredLength / FssBytesPerChar;
+    if (text.size() > chars)
+        throw EDatabaseError(QStringLiteral("String right truncation: a text of %1 characters for a "
+                                            "column of %2.")
+                                 .arg(text.size())
+                                 .arg(chars));
+}
+
+Outgoing describe(const Value& v, unsigned engineType, unsigned declaredLength, unsigned engineCharset)
 {
     Outgoing o;
     switch (v.kind) {
@@ -444,8 +463,12 @@ Outgoing describe(const Value& v, unsigned engineType, unsigned declaredLength)
         break;
     case Value::Kind::Text:
     case Value::Kind::Bytes:
-        o.Bytes = v.kind == Value::Kind::Text ? v.s.toUtf8() : v.b;
-        o.Charset = v.kind == Value::Kind::Text ? CharsetUtf8 : CharsetOctets;
+        if (v.kind == Value::Kind::Text)
+            checkFssLength(v.s, engineType, declaredLength, engineCharset);
+        // Text goes in the column's own character set, so the engine compares and stores it
+        // without a conversion.
+        o.Bytes = v.kind == Value::Kind::Text ? Detail::ToEngineText(v.s) : v.b;
+        o.Charset = v.kind == Value::Kind::Text ? CharsetFss : CharsetOctets;
         if (engineType == SQL_BLOB) {
             o.Type = SQL_BLOB;
             o.Length = sizeof(ISC_QUAD);
@@ -535,7 +558,7 @@ Value readValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebir
             return;
         }
         v.kind = Value::Kind::Text;
-        v.s = QString::fromUtf8(data, length);
+        v.s = Detail::FromEngineText(data, length);
         if (trimPadding) {
             qsizetype end = v.s.size();
             while (end > 0 && v.s[end - 1] == u' ')
@@ -590,7 +613,7 @@ Value readValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebir
         const QByteArray bytes = readBlob(att, tra, load<ISC_QUAD>(p));
         if (meta->getSubType(st.Get(), i) == 1 && charset != CharsetOctets) {
             v.kind = Value::Kind::Text;
-            v.s = QString::fromUtf8(bytes);
+            v.s = Detail::FromEngineText(bytes);
         } else {
             v.kind = Value::Kind::Bytes;
             v.b = bytes;
@@ -626,8 +649,8 @@ void Query::Execute(bool wantRows)
         std::vector<Outgoing> out(count);
         std::vector<std::uint64_t> signature(count);
         for (std::size_t i = 0; i < count; ++i) {
-            out[i] =
-                describe(FParams[FParamOrder[i]].GetValue(), FImpl->InInfo[i].Type, FImpl->InInfo[i].Length);
+            out[i] = describe(FParams[FParamOrder[i]].GetValue(), FImpl->InInfo[i].Type,
+                              FImpl->InInfo[i].Length, FImpl->InInfo[i].CharSet);
             signature[i] = signatureOf(out[i]);
         }
         if (!FImpl->SentMeta || signature != FImpl->SentSignature) {
@@ -638,7 +661,7 @@ void Query::Execute(bool wantRows)
                     continue;
                 builder->setType(st.Get(), i, out[i].Type | 1);
                 if (out[i].Type == SQL_BLOB) {
-                    builder->setSubType(st.Get(), i, out[i].Charset == CharsetUtf8 ? 1 : 0);
+                    builder->setSubType(st.Get(), i, out[i].Charset == CharsetFss ? 1 : 0);
                 } else {
                     builder->setSubType(st.Get(), i, 0);
                     builder->setLength(st.Get(), i, out[i].Length);

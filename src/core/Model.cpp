@@ -8,9 +8,15 @@
 #include <limits>
 #include <memory>
 
-const QString TRakuenRankingRss::SQL_GET_DATA =
-    QStringLiteral("select * from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where SHOPURL=:SHOPURL "
-                   "order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK rows :ROWS");
+const QString TRakuenRankingRss::SQL_GET_DATA = QStringLiteral("select * from ") +
+                                                RankingItemTable::GenreJoin +
+                                                QStringLiteral(" where SHOPURL=:SHOPURL ") +
+                                                RankingItemTable::NewestFirst + QStringLiteral(" rows :ROWS");
+
+QString RankingItemTable::ColumnParams()
+{
+    return u':' + Columns.split(u',').join(QStringLiteral(",:"));
+}
 
 namespace {
 

@@ -14,6 +14,20 @@ inline const QString DefaultShopHost = QStringLiteral("http://www.rakuten.co.jp"
 // A well-formed document that is not a ranking feed, or whose parts lie in a namespace.
 RAVEL_DECLARE_EXCEPTION(ERssFormatError, Exception)
 
+// Where the stored items are read and written: the item table's columns after ID and GENRE_ID (the
+// feed record's item values in the order the store writes them), the join of each genre row with
+// its items, and the order that puts the newest feed first and ranks within it.
+namespace RankingItemTable {
+inline const QString Columns =
+    QStringLiteral("GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,IMAGE128URL,SHOPNAME,"
+                   "SHOPURL,REVIEWURL,DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL");
+inline const QString GenreJoin = QStringLiteral("GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID");
+inline const QString NewestFirst =
+    QStringLiteral("order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK");
+// The columns as an insert's parameters: ":GUID,:TITLE,...".
+QString ColumnParams();
+} // namespace RankingItemTable
+
 struct TRakuenRankingRss
 {
     struct TItem

@@ -116,9 +116,10 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
         Connection, RakuenRankingRss.genre, RakuenRankingRss.calcStartDate, RakuenRankingRss.calcEndDate);
     auto query = TRankingDatabase::GetQuery(Connection);
     for (const QStringList& batch : batches(guid)) {
-        query->SetSQL(QStringLiteral("select GUID from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where "
-                                     "(LASTBUILDDATE=:LASTBUILDDATE or GENRE.ID=:GENRE_ID) and GUID in(%1)")
-                          .arg(TRankingDatabase::MakeJoinWords(batch)));
+        query->SetSQL(
+            QStringLiteral("select GUID from ") + RankingItemTable::GenreJoin +
+            QStringLiteral(" where (LASTBUILDDATE=:LASTBUILDDATE or GENRE.ID=:GENRE_ID) and GUID in(%1)")
+                .arg(TRankingDatabase::MakeJoinWords(batch)));
         query->ParamByName(QStringLiteral("LASTBUILDDATE")).SetAsDateTime(RakuenRankingRss.lastBuildDate);
         query->ParamByName(QStringLiteral("GENRE_ID")).SetAsInteger(targetGenre);
         query->Open();
@@ -207,13 +208,9 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
             text("WEBURL", RSS.WebUrl);
             query->ExecSQL();
         }
-        query->SetSQL(QStringLiteral("INSERT INTO "
-                                     "ITEM(ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,"
-                                     "IMAGE128URL,SHOPNAME,SHOPURL,REVIEWURL,"
-                                     "DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL) VALUES(next value for "
-                                     "ITEM_SEQ,:GENRE_ID,:GUID,:TITLE,:ITEMNAME,:LINK,:RANK,:PRICE,:"
-                                     "IMAGE64URL,:IMAGE128URL,:SHOPNAME,:SHOPURL,:"
-                                     "REVIEWURL,:DESCRIPTION,:REVIEWNUM,:REVIEWAVE,:MOBILEURL)"));
+        query->SetSQL(QStringLiteral("INSERT INTO ITEM(ID,GENRE_ID,") + RankingItemTable::Columns +
+                      QStringLiteral(") VALUES(next value for ITEM_SEQ,:GENRE_ID,") +
+                      RankingItemTable::ColumnParams() + u')');
         for (const auto& item : nonSaved) {
             integer("GENRE_ID", id);
             text("GUID", item.guid);
@@ -245,16 +242,11 @@ void TRakuenRankingRssRepository::DeleteOldData(Db::Connection& Connection, int 
     query->SetSQL(QStringLiteral("delete from TMP_ITEM"));
     query->ExecSQL();
     for (const QString& shop : ShopUrls) {
-        query->SetSQL(QStringLiteral("insert into "
-                                     "TMP_ITEM(ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,"
-                                     "IMAGE128URL,SHOPNAME,SHOPURL,"
-                                     "REVIEWURL,DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL) select "
-                                     "ITEM.ID,GENRE_ID,GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,"
-                                     "IMAGE128URL,SHOPNAME,SHOPURL,REVIEWURL,"
-                                     "DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL from ITEM inner join GENRE "
-                                     "on ITEM.GENRE_ID=GENRE.ID and "
-                                     "SHOPURL=:SHOPURL order by LASTBUILDDATE DESC,CALCSTARTDATE "
-                                     "DESC,CALCENDDATE DESC,RANK rows :ROWS"));
+        query->SetSQL(
+            QStringLiteral("insert into TMP_ITEM(ID,GENRE_ID,") + RankingItemTable::Columns +
+            QStringLiteral(") select ITEM.ID,GENRE_ID,") + RankingItemTable::Columns +
+            QStringLiteral(" from ITEM inner join GENRE on ITEM.GENRE_ID=GENRE.ID and SHOPURL=:SHOPURL ") +
+            RankingItemTable::NewestFirst + QStringLiteral(" rows :ROWS"));
         query->ParamByName(QStringLiteral("ROWS")).SetAsInteger(Count);
         query->ParamByName(QStringLiteral("SHOPURL")).SetAsString(shop);
         query->ExecSQL();

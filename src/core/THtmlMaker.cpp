@@ -1,6 +1,7 @@
 #include "THtmlMaker.h"
 
 #include "HtmlSanitizer.h"
+#include "Model.h"
 #include "TRankingDb.h"
 #include "UtilityCommon.h"
 
@@ -211,8 +212,9 @@ TItem ReadItem(Db::Query& DataSet)
 std::vector<TItem> GetShopItems(Db::Connection& Connection, const QString& ShopUrl, int Rank, int Rows)
 {
     auto query = TRankingDatabase::GetQuery(Connection);
-    query->SetSQL(
-        u"select * from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where SHOPURL=:SHOPURL and RANK<=:RANK order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK rows :ROWS "_s);
+    query->SetSQL(u"select * from "_s + RankingItemTable::GenreJoin +
+                  u" where SHOPURL=:SHOPURL and RANK<=:RANK "_s + RankingItemTable::NewestFirst +
+                  u" rows :ROWS "_s);
     query->ParamByName(u"SHOPURL"_s).SetAsString(ShopUrl);
     query->ParamByName(u"RANK"_s).SetAsInteger(Rank);
     query->ParamByName(u"ROWS"_s).SetAsInteger(Rows);

@@ -289,3 +289,16 @@ TEST_F(ItemStoreTest, AFailedPruneRollsBackWhole)
     Conn().Rollback();
     EXPECT_EQ(Stored().size(), 2);
 }
+
+// The statements put together from the item table's one description read as they always have.
+TEST(RankingItemTable, TheGridsStatementAndTheInsertsParametersReadAsBefore)
+{
+    EXPECT_EQ(
+        TRakuenRankingRss::SQL_GET_DATA,
+        QStringLiteral("select * from GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID where SHOPURL=:SHOPURL "
+                       "order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK rows :ROWS"));
+    EXPECT_EQ(RankingItemTable::ColumnParams(),
+              QStringLiteral(
+                  ":GUID,:TITLE,:ITEMNAME,:LINK,:RANK,:PRICE,:IMAGE64URL,:IMAGE128URL,:SHOPNAME,:SHOPURL,"
+                  ":REVIEWURL,:DESCRIPTION,:REVIEWNUM,:REVIEWAVE,:MOBILEURL"));
+}

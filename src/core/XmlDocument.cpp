@@ -39,9 +39,110 @@ pugi::xml_node_struct* handleOf(pugi::xml_node node)
     return std::bit_cast<pugi::xml_node_struct*>(node);
 }
 
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+bool isNonCharacter(unsigned c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// The characters of Japanese text, in one test. False for anything else, errors included.
+bool decodeThreeBytes(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+    if (end - p < 3 || (p[0] & 0xF0) != 0xE0)
+        return false;
+    const unsigned b1 = p[1], b2 = p[2];
+    const unsigned c = ((p[0] & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    if (((b1 | (b2 << 8)) & 0xC0C0) != 0x8080 || c < 0x800 || (c & 0xF800) == 0xD800 || isNonCharacter(c))
+        return false;
+    *out++ = static_cast<char16_t>(c);
+    p += 3;
+    return true;
+}
+
+// A well-formed character of two or four bytes at p, other than a noncharacter; false for
+// anything else.
+bool decodeTwoOrFourBytes(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+    const unsigned lead = p[0];
+    if (lead >= 0xC2 && lead < 0xE0) {
+        if (end - p < 2 || !isContinuation(p[1]))
+            return false;
+        *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+        p += 2;
+        return true;
+    }
+    if (lead < 0xF0 || lead > 0xF4 || end - p < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) ||
+        !isContinuation(p[3]))
+        return false;
+    const unsigned c =
+        ((lead & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    if (c < 0x10000 || c > 0x10FFFF || isNonCharacter(c))
+        return false;
+    *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    p += 4;
+    return true;
+}
+
+// Copies the ASCII bytes from p on, widened; out has room for at least as many characters as
+// bytes remain.
+void decodeAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        const int ascii = high == 0 ? 16 : std::countr_zero(high);
+        p += ascii;
+        out += ascii;
+        if (ascii < 16)
+            return;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+}
+
+// Well-formed UTF-8 reads only one way, and the field texts are nearly all ASCII runs and
+// three-byte characters, so they are decoded here, faster than by the general decoder. False
+// for anything else, and for a leading byte-order mark, which the general decoder drops: those
+// texts are left to it, so that its replacement rules still hold.
+bool decodeWellFormedUtf8(const unsigned char* p, const unsigned char* end, char16_t*& out)
+{
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return false;
+    for (;;) {
+        decodeAscii(p, end, out);
+        if (p == end)
+            return true;
+        do {
+            if (!decodeThreeBytes(p, end, out) && !decodeTwoOrFourBytes(p, end, out))
+                return false;
+        } while (p < end && *p >= 0x80);
+    }
+}
+
 QString fromUtf8(const char* text)
 {
-    return QString::fromUtf8(text, static_cast<qsizetype>(std::strlen(text)));
+    const qsizetype size = static_cast<qsizetype>(std::strlen(text));
+    if (size == 0)
+        return QString::fromUtf8(text, size);
+    // A byte never makes more than one UTF-16 character.
+    QString result(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+    char16_t* out = begin;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (!decodeWellFormedUtf8(bytes, bytes + size, out))
+        return QString::fromUtf8(text, size);
+    result.truncate(out - begin);
+    return result;
 }
 
 QString parseReason(pugi::xml_parse_status status)

@@ -8,6 +8,7 @@
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 #include <limits>
 #include <optional>
@@ -110,6 +111,56 @@ void decodeAscii(const unsigned char*& p, const unsigned char* end, char16_t*& o
         *out++ = *p++;
 }
 
+#ifdef __SSE2__
+bool hasSsse3()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+const bool HasSsse3 = hasSsse3();
+
+// Japanese text runs of three-byte characters, four of them from each sixteen bytes, while
+// they are well-formed and no noncharacters. Returns the number of characters written, three
+// bytes read for each.
+__attribute__((target("ssse3"))) std::size_t decodeThreeByteRun(const unsigned char* p,
+                                                                const unsigned char* end, char16_t* out)
+{
+    const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i seconds = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i thirds = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const auto word = [](int value) {
+        return _mm_set1_epi16(static_cast<short>(value));
+    };
+    std::size_t count = 0;
+    for (; end - p >= 16; p += 12, out += 4, count += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i lead = _mm_shuffle_epi8(bytes, leads);
+        const __m128i second = _mm_shuffle_epi8(bytes, seconds);
+        const __m128i third = _mm_shuffle_epi8(bytes, thirds);
+        const __m128i c = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, word(0x0F)), 12),
+                                       _mm_or_si128(_mm_slli_epi16(_mm_and_si128(second, word(0x3F)), 6),
+                                                    _mm_and_si128(third, word(0x3F))));
+        const __m128i wellFormed =
+            _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(lead, word(0xF0)), word(0xE0)),
+                          _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(second, word(0xC0)), word(0x80)),
+                                        _mm_cmpeq_epi16(_mm_and_si128(third, word(0xC0)), word(0x80))));
+        // Overlong forms, surrogates and noncharacters; compared as signed words offset by 0x8000.
+        const __m128i top = _mm_and_si128(c, word(0xF800));
+        const __m128i offset = _mm_xor_si128(c, word(0x8000));
+        const __m128i refused = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()), _mm_cmpeq_epi16(top, word(0xD800))),
+            _mm_or_si128(
+                _mm_and_si128(_mm_cmpgt_epi16(offset, word(0x7DCF)), _mm_cmpgt_epi16(word(0x7DF0), offset)),
+                _mm_cmpgt_epi16(offset, word(0x7FFD))));
+        if ((_mm_movemask_epi8(_mm_andnot_si128(refused, wellFormed)) & 0xFF) != 0xFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), c);
+    }
+    return count;
+}
+#endif
+
 // Well-formed UTF-8 reads only one way, and the field texts are nearly all ASCII runs and
 // three-byte characters, so they are decoded here, faster than by the general decoder. False
 // for anything else, and for a leading byte-order mark, which the general decoder drops: those
@@ -122,10 +173,17 @@ bool decodeWellFormedUtf8(const unsigned char* p, const unsigned char* end, char
         decodeAscii(p, end, out);
         if (p == end)
             return true;
-        do {
+#ifdef __SSE2__
+        if (HasSsse3 && (*p & 0xF0) == 0xE0) {
+            const std::size_t count = decodeThreeByteRun(p, end, out);
+            p += 3 * count;
+            out += count;
+        }
+#endif
+        while (p < end && *p >= 0x80) {
             if (!decodeThreeBytes(p, end, out) && !decodeTwoOrFourBytes(p, end, out))
                 return false;
-        } while (p < end && *p >= 0x80);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 #include <limits>
 #include <optional>
@@ -39,9 +40,167 @@ pugi::xml_node_struct* handleOf(pugi::xml_node node)
     return std::bit_cast<pugi::xml_node_struct*>(node);
 }
 
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+bool isNonCharacter(unsigned c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// The characters of Japanese text, in one test. False for anything else, errors included.
+bool decodeThreeBytes(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+    if (end - p < 3 || (p[0] & 0xF0) != 0xE0)
+        return false;
+    const unsigned b1 = p[1], b2 = p[2];
+    const unsigned c = ((p[0] & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    if (((b1 | (b2 << 8)) & 0xC0C0) != 0x8080 || c < 0x800 || (c & 0xF800) == 0xD800 || isNonCharacter(c))
+        return false;
+    *out++ = static_cast<char16_t>(c);
+    p += 3;
+    return true;
+}
+
+// A well-formed character of two or four bytes at p, other than a noncharacter; false for
+// anything else.
+bool decodeTwoOrFourBytes(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+    const unsigned lead = p[0];
+    if (lead >= 0xC2 && lead < 0xE0) {
+        if (end - p < 2 || !isContinuation(p[1]))
+            return false;
+        *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+        p += 2;
+        return true;
+    }
+    if (lead < 0xF0 || lead > 0xF4 || end - p < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) ||
+        !isContinuation(p[3]))
+        return false;
+    const unsigned c =
+        ((lead & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    if (c < 0x10000 || c > 0x10FFFF || isNonCharacter(c))
+        return false;
+    *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    p += 4;
+    return true;
+}
+
+// Copies the ASCII bytes from p on, widened; out has room for at least as many characters as
+// bytes remain.
+void decodeAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        const int ascii = high == 0 ? 16 : std::countr_zero(high);
+        p += ascii;
+        out += ascii;
+        if (ascii < 16)
+            return;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+}
+
+#ifdef __SSE2__
+bool hasSsse3()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+const bool HasSsse3 = hasSsse3();
+
+// Japanese text runs of three-byte characters, four of them from each sixteen bytes, while
+// they are well-formed and no noncharacters. Returns the number of characters written, three
+// bytes read for each.
+__attribute__((target("ssse3"))) std::size_t decodeThreeByteRun(const unsigned char* p,
+                                                                const unsigned char* end, char16_t* out)
+{
+    const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i seconds = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i thirds = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const auto word = [](int value) {
+        return _mm_set1_epi16(static_cast<short>(value));
+    };
+    std::size_t count = 0;
+    for (; end - p >= 16; p += 12, out += 4, count += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i lead = _mm_shuffle_epi8(bytes, leads);
+        const __m128i second = _mm_shuffle_epi8(bytes, seconds);
+        const __m128i third = _mm_shuffle_epi8(bytes, thirds);
+        const __m128i c = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, word(0x0F)), 12),
+                                       _mm_or_si128(_mm_slli_epi16(_mm_and_si128(second, word(0x3F)), 6),
+                                                    _mm_and_si128(third, word(0x3F))));
+        const __m128i wellFormed =
+            _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(lead, word(0xF0)), word(0xE0)),
+                          _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(second, word(0xC0)), word(0x80)),
+                                        _mm_cmpeq_epi16(_mm_and_si128(third, word(0xC0)), word(0x80))));
+        // Overlong forms, surrogates and noncharacters; compared as signed words offset by 0x8000.
+        const __m128i top = _mm_and_si128(c, word(0xF800));
+        const __m128i offset = _mm_xor_si128(c, word(0x8000));
+        const __m128i refused = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()), _mm_cmpeq_epi16(top, word(0xD800))),
+            _mm_or_si128(
+                _mm_and_si128(_mm_cmpgt_epi16(offset, word(0x7DCF)), _mm_cmpgt_epi16(word(0x7DF0), offset)),
+                _mm_cmpgt_epi16(offset, word(0x7FFD))));
+        if ((_mm_movemask_epi8(_mm_andnot_si128(refused, wellFormed)) & 0xFF) != 0xFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), c);
+    }
+    return count;
+}
+#endif
+
+// Well-formed UTF-8 reads only one way, and the field texts are nearly all ASCII runs and
+// three-byte characters, so they are decoded here, faster than by the general decoder. False
+// for anything else, and for a leading byte-order mark, which the general decoder drops: those
+// texts are left to it, so that its replacement rules still hold.
+bool decodeWellFormedUtf8(const unsigned char* p, const unsigned char* end, char16_t*& out)
+{
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return false;
+    for (;;) {
+        decodeAscii(p, end, out);
+        if (p == end)
+            return true;
+#ifdef __SSE2__
+        if (HasSsse3 && (*p & 0xF0) == 0xE0) {
+            const std::size_t count = decodeThreeByteRun(p, end, out);
+            p += 3 * count;
+            out += count;
+        }
+#endif
+        while (p < end && *p >= 0x80) {
+            if (!decodeThreeBytes(p, end, out) && !decodeTwoOrFourBytes(p, end, out))
+                return false;
+        }
+    }
+}
+
 QString fromUtf8(const char* text)
 {
-    return QString::fromUtf8(text, static_cast<qsizetype>(std::strlen(text)));
+    const qsizetype size = static_cast<qsizetype>(std::strlen(text));
+    if (size == 0)
+        return QString::fromUtf8(text, size);
+    // A byte never makes more than one UTF-16 character.
+    QString result(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+    char16_t* out = begin;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (!decodeWellFormedUtf8(bytes, bytes + size, out))
+        return QString::fromUtf8(text, size);
+    result.truncate(out - begin);
+    return result;
 }
 
 QString parseReason(pugi::xml_parse_status status)

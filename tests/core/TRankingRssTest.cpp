@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::shared_ptr<TXMLDocument> Load(const QString& xml)
@@ -251,4 +253,23 @@ TEST(RankingRssView, LookupsFindTheFirstChildOfANameWhateverTheOrderOfReading)
     EXPECT_EQ(skipping.Get_link(), QStringLiteral("l1"));
     EXPECT_EQ(skipping.Get_title(), QStringLiteral("一"));
     EXPECT_EQ(skipping.Get_link(), QStringLiteral("l1"));
+}
+
+TEST(RankingRssView, TextsReadTheSameWhateverTheirCharacters)
+{
+    const struct
+    {
+        QString Xml, Text;
+    } cases[] = {
+        // Runs of ASCII, two-, three- and four-byte characters across blocks of sixteen bytes.
+        {u"abcdefghijklmnopqrstu髙島屋うなぎ①〜éß😀xyz0123456789abcdef😀"_s,
+         u"abcdefghijklmnopqrstu髙島屋うなぎ①〜éß😀xyz0123456789abcdef😀"_s},
+        {u"（税込）ｱｲｳ&amp;&#x10FFFF;"_s, u"（税込）ｱｲｳ&\U0010FFFF"_s},
+        // References to what is no character come back as replacement characters.
+        {u"&#xD800;x"_s, u"\uFFFD\uFFFD\uFFFDx"_s},
+        {u"a&#xFFFE;&#xFDD0;"_s, u"a\uFFFE\uFDD0"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Item(QStringLiteral("<title>%1</title>").arg(c.Xml)).Get_title(), c.Text)
+            << c.Xml.toStdString();
 }

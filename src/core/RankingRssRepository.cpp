@@ -40,9 +40,9 @@ private:
 constexpr int MaxGuidsPerQuery = 500;
 constexpr int MaxGuidCharsPerQuery = 16000;
 
-// The length of every text column the store writes, in UTF-16 code units: the file's
-// UNICODE_FSS columns keep a character beyond the BMP as its two surrogates, so a VARCHAR(n)
-// holds n code units (and at most 3n bytes), however the attachment counts.
+// The length of every text column the store writes, in UTF-16 code units: the database layer
+// checks a VARCHAR(n) text against n code units (a character beyond the BMP counts two), which
+// also keeps it within the column's 3n bytes.
 struct TextColumn
 {
     const char* Name;

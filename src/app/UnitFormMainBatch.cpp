@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>

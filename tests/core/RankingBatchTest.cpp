@@ -506,3 +506,20 @@ INSTANTIATE_TEST_SUITE_P(Stops, RankingBatchStopTest,
                          });
 
 } // namespace
+
+TEST_F(RankingBatchTest, AnItemWhoseGuidDoesNotFitIsSkippedAndTheStatusBarSaysSo)
+{
+    AddPage(u"総合"_s, u"total"_s);
+    const QString longGuid = u"g-"_s + QString(120, u'x');
+    ServeFeed(u"total"_s, FeedBytes(u"総合"_s, BuildDate,
+                                    {{u"g-a1"_s, u"shop-a"_s, 1, u"商品A"_s},
+                                     {longGuid, u"shop-a"_s, 2, u"長い"_s},
+                                     {u"g-b3"_s, u"shop-b"_s, 3, u"商品B"_s}}));
+    ServePage(u"total"_s);
+
+    EXPECT_TRUE(Fetch());
+    EXPECT_EQ(StoredItems(Conn()), (QStringList{u"shop-a g-a1"_s, u"shop-b g-b3"_s}));
+    EXPECT_EQ(Captures().size(), 1) << "the page keeps its picture";
+    EXPECT_TRUE(StatusContains(u"GUIDが長すぎるため保存できない商品がありました。(総合 1件)"_s))
+        << StatusText();
+}

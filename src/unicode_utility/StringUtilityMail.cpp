@@ -1,7 +1,5 @@
 #include "StringUtilityMail.h"
 
-#include "MbcsUtils.h"
-
 namespace StringUtility {
 
 QString TMailUtils::GetMailAddress(const QString& S)
@@ -56,7 +54,7 @@ QString TMailUtils::B64HeaderEncode(const QString& S, int CodePage)
 
 QString TMailUtils::ConvertJis(const QString& Str)
 {
-    return MbcsMappingFix_UnicodeToJISX0208(Str);
+    return EMail::TMailUtils::ConvertJis(Str);
 }
 
 QString TMailUtils::ConvertCharSet(const QString& Str, int CodePage)

@@ -1,7 +1,9 @@
 #include "DesktopLauncher.h"
 
+#include "Exceptions.h"
+#include "StringUtility.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 
@@ -140,15 +142,12 @@ bool Write(const QString& FileName, const QString& Name, const QString& Program,
     const QString text = Group + u"\nType=Application\nName="_s + EscapeValue(Name) + u"\nExec="_s +
                          EscapeValue(QuoteExecArgument(Program)) + u"\nPath="_s + EscapeValue(WorkingFolder) +
                          u"\n"_s;
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    try {
+        StringUtility::TUtility::SaveToFile(FileName, RawByteString(text.toUtf8(), 65001));
+        return true;
+    } catch (const Exception&) {
         return false;
     }
-    return file.commit();
 }
 
 QString ReadProgram(const QString& FileName)

@@ -769,15 +769,7 @@ void TCsvUtility::ClearAllColNames()
 
 QString TCsvUtility::TColumnName::Get(qint32 Index)
 {
-    static TColumnName instance;
-    static std::mutex lock;
-    const std::lock_guard guard(lock);
-    const auto found = instance.FNames.constFind(Index);
-    if (found != instance.FNames.cend())
-        return found.value();
-    const QString name = GetColName(Index);
-    instance.FNames.insert(Index, name);
-    return name;
+    return GetColName(Index);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,14 +50,11 @@ struct TCsvUtility
     static TStringDynArray GetAllColNames();
     static void ClearAllColNames();
 
-    // Column names from a cache of its own.
+    // Column names, from the cache GetColName keeps.
     class TColumnName
     {
     public:
         static QString Get(qint32 Index);
-
-    private:
-        QHash<qint32, QString> FNames;
     };
 };
 

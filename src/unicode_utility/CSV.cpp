@@ -279,6 +279,14 @@ TStringDynArrayArray ReadBytes(RawByteString Bytes, qint32 HeaderRow)
     return parser.Finish(HeaderRow);
 }
 
+// The table and the sizes that follow from it; every row has the width of the first.
+void SetData(TCsv& Csv, TStringDynArrayArray Data)
+{
+    Csv.FData = std::move(Data);
+    Csv.FRowSize = qint32(Csv.FData.size());
+    Csv.FColSize = Csv.FData.empty() ? 0 : qint32(Csv.FData.front().size());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -468,12 +476,8 @@ bool TCsv::LoadFromFile(const QString& FileName, qint32 HeaderRow)
     FErrorMessage.clear();
     try {
         RawByteString bytes = TStringUtils::LoadFromFile(FileName);
-        FRowSize = 0;
-        FColSize = 0;
-        FData.clear();
-        FData = ReadBytes(std::move(bytes), HeaderRow);
-        FRowSize = qint32(FData.size());
-        FColSize = FData.empty() ? 0 : qint32(FData.front().size());
+        SetData(*this, {});
+        SetData(*this, ReadBytes(std::move(bytes), HeaderRow));
         return true;
     } catch (const Exception& e) {
         FErrorMessage = e.Message();
@@ -486,12 +490,8 @@ bool TCsv::LoadFromFile(const QString& FileName, qint32 HeaderRow)
 bool TCsv::LoadFromString(const QString& Text, qint32 HeaderRow)
 {
     FErrorMessage.clear();
-    FRowSize = 0;
-    FColSize = 0;
-    FData.clear();
-    FData = ReadData(Text, HeaderRow);
-    FRowSize = qint32(FData.size());
-    FColSize = FData.empty() ? 0 : qint32(FData.front().size());
+    SetData(*this, {});
+    SetData(*this, ReadData(Text, HeaderRow));
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "Exceptions.h"
 
 #include <QFile>
-#include <cstring>
 
 namespace StringUtility {
 
@@ -51,7 +50,6 @@ void TBigFileReader::Init(qint32 BufSize)
 bool TBigFileReader::Read(quint8& C)
 {
     if (FPos >= FReadSize) {
-        std::memset(FBuffer.data(), 0, FBuffer.size());
         const qint64 got = FStream->read(FBuffer.data(), FBufferSize);
         FReadSize = got > 0 ? qint32(got) : 0;
         if (FReadSize == 0)

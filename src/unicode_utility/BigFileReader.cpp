@@ -42,15 +42,14 @@ void TBigFileReader::Init(qint32 BufSize)
     if (BufSize < 1 || BufSize > MaxBufSize)
         throw EArgumentOutOfRangeException(
             QStringLiteral("バッファーの大きさ %1 KiB は範囲外です。").arg(BufSize));
-    FBufferSize = BufSize * 1024;
-    FBuffer.resize(std::size_t(FBufferSize));
+    FBuffer.resize(std::size_t(BufSize) * 1024);
     FStream->seek(0);
 }
 
 bool TBigFileReader::Read(quint8& C)
 {
     if (FPos >= FReadSize) {
-        const qint64 got = FStream->read(FBuffer.data(), FBufferSize);
+        const qint64 got = FStream->read(FBuffer.data(), qint64(FBuffer.size()));
         FReadSize = got > 0 ? qint32(got) : 0;
         if (FReadSize == 0)
             return false;

@@ -32,7 +32,6 @@ public:
 private:
     void Init(qint32 BufSize);
 
-    qint32 FBufferSize = 0;
     std::unique_ptr<QIODevice> FStream;
     std::vector<char> FBuffer;
     qint32 FReadSize = 0;

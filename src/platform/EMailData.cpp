@@ -1,5 +1,6 @@
 #include "EMailData.h"
 
+#include "CSV.h"
 #include "UtilityCommon.h"
 
 #include <QHash>
@@ -43,30 +44,6 @@ bool isBlank(QChar c)
     return c.unicode() >= 1 && c.unicode() <= 0x20;
 }
 
-bool needsQuotes(const QString& line)
-{
-    return std::any_of(line.begin(), line.end(),
-                       [](QChar c) { return isBlank(c) || c == u'"' || c == u','; });
-}
-
-// Lines as one settings value: quoted where a line holds a blank, a quote or a comma.
-QString toCommaText(const QStringList& lines)
-{
-    if (lines.size() == 1 && lines.front().isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList items;
-    for (const QString& line : lines) {
-        if (!needsQuotes(line)) {
-            items.append(line);
-            continue;
-        }
-        QString quoted = line;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        items.append(u'"' + quoted + u'"');
-    }
-    return items.join(u',');
-}
-
 // A quoted item from p (at its opening quote) to its closing quote; the rest when unclosed.
 QString quotedItem(const QString& text, qsizetype& p)
 {
@@ -85,6 +62,8 @@ QString quotedItem(const QString& text, qsizetype& p)
     return item;
 }
 
+// The lines of a settings value that TCsvUtility::CommaText wrote. A NUL is kept, not taken for
+// the end of the text.
 QStringList fromCommaText(const QString& text)
 {
     QStringList lines;
@@ -410,9 +389,9 @@ void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
         IniFile.WriteString(Section, QStringLiteral("AttachedContentType") + n,
                             FAttached[i]->GetContentType());
     }
-    IniFile.WriteString(Section, QStringLiteral("Subject"), toCommaText(textLines(FSubject)));
-    IniFile.WriteString(Section, QStringLiteral("Body"), toCommaText(textLines(FBody)));
-    IniFile.WriteString(Section, QStringLiteral("Header"), toCommaText(FHeader));
+    IniFile.WriteString(Section, QStringLiteral("Subject"), TCsvUtility::CommaText(textLines(FSubject)));
+    IniFile.WriteString(Section, QStringLiteral("Body"), TCsvUtility::CommaText(textLines(FBody)));
+    IniFile.WriteString(Section, QStringLiteral("Header"), TCsvUtility::CommaText(FHeader));
     IniFile.WriteString(Section, QStringLiteral("MessageID"), FMessageId);
 }
 

@@ -34,8 +34,7 @@ QString TAppInfo::GetVersionInfo(TVerResourceKey KeyWord)
 
 QString TAppInfo::GetVersionInfo(TVerResourceKey KeyWord, const QString& FileName)
 {
-    if (VersionInfo::GetFileVersionInfoSize(FileName) == 0)
-        return {};
+    // The block itself says whether there is one: no need to read the file for its size first.
     QByteArray block;
     if (!VersionInfo::GetFileVersionInfo(FileName, block))
         return {};

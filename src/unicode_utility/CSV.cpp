@@ -330,6 +330,11 @@ void TCsvUtility::SaveToFile(const QString& FileName, const TStringDynArrayArray
     file.Close();
 }
 
+QString TCsvUtility::CommaText(const QStringList& Cells)
+{
+    return CommaTextDefault(Cells);
+}
+
 QString TCsvUtility::CommaTextAllQuote(const QStringList& Cells)
 {
     QString line;

@@ -32,6 +32,9 @@ struct TCsvUtility
     // Failures are not reported.
     static void SaveToFile(const QString& FileName, const TStringDynArrayArray& Cells,
                            const QString& ReturnCode, bool IsNew);
+    // Cells quoted only where they hold a control character, a space, a quote or a comma; a single
+    // empty cell gives "".
+    static QString CommaText(const QStringList& Cells);
     static QString CommaTextAllQuote(const QStringList& Cells);
     static QString CommaTextBlankQuote(const QStringList& Cells);
     static QString CommaTextNonQuote(const QStringList& Cells);

@@ -1,5 +1,7 @@
 #include "EngineText.h"
 
+#include "UtfCodec.h"
+
 #include <cstring>
 
 namespace Db::Detail {
@@ -23,9 +25,9 @@ qsizetype firstLoneSurrogate(const QString& text, qsizetype from = 0)
     return -1;
 }
 
-void replaceLoneSurrogates(QString& text, qsizetype from)
+void replaceLoneSurrogates(QString& text)
 {
-    for (qsizetype i = firstLoneSurrogate(text, from); i >= 0; i = firstLoneSurrogate(text, i + 1))
+    for (qsizetype i = firstLoneSurrogate(text); i >= 0; i = firstLoneSurrogate(text, i + 1))
         text[i] = QChar::ReplacementCharacter;
 }
 
@@ -54,12 +56,10 @@ qsizetype nextSurrogate(const unsigned char* p, qsizetype from, qsizetype length
 
 QByteArray ToEngineText(const QString& text)
 {
-    const qsizetype lone = firstLoneSurrogate(text);
-    if (lone < 0)
+    // Qt's encoder is the fast one; ours writes U+FFFD for a surrogate without its partner.
+    if (firstLoneSurrogate(text) < 0)
         return text.toUtf8();
-    QString fixed = text;
-    replaceLoneSurrogates(fixed, lone);
-    return fixed.toUtf8();
+    return UtfCodec::EncodeUtf8(text);
 }
 
 QString FromEngineText(const char* data, qsizetype length)
@@ -78,7 +78,7 @@ QString FromEngineText(const char* data, qsizetype length)
         start = at + 3;
     }
     text += QString::fromUtf8(data + start, length - start);
-    replaceLoneSurrogates(text, 0);
+    replaceLoneSurrogates(text);
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include "Query.h"
 #include "TApplication.h"
 #include "TConfig.h"
+#include "TRankingBatch.h"
 #include "TRankingDb.h"
 #include "TShop.h"
 #include "UnitDataModule.h"
@@ -693,7 +694,7 @@ void TFormMain::ActionFolderOpenHtmlExecute()
 
 void TFormMain::OpenOutputFolder(const QString& Dir)
 {
-    if (!ForceFolder(Dir))
+    if (!TRankingBatch::ForceFolder(Dir))
         return;
     // Fully encoded, so that blanks, "#" and "%" in the folder's name reach the file manager as they are.
     const QUrl url = QUrl::fromLocalFile(QFileInfo(Dir).absoluteFilePath());

@@ -184,11 +184,6 @@ void TFormMain::EndProgress()
     LoadRankingPages(-1);
 }
 
-bool TFormMain::ForceFolder(const QString& Dir)
-{
-    return TRankingBatch::ForceFolder(Dir);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Steps
 
@@ -215,11 +210,6 @@ TRankingBatch& TFormMain::Batch()
 bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
 {
     return Batch().FetchRankingDataCore(Pages);
-}
-
-void TFormMain::StampUpdatedAt(TRss Page)
-{
-    Batch().StampUpdatedAt(Page);
 }
 
 void TFormMain::CaptureRankingPage(const QString& Url, const QString& FileName)

@@ -794,7 +794,8 @@ void TFormMain::closeEvent(QCloseEvent* Event)
 
 bool TFormMain::StopRequested() const
 {
-    return FCancel || TApplication::QuitRequested();
+    // A close waiting for the batch stops every step, whatever a step's start does to FCancel.
+    return FCancel || FCloseWhenIdle || TApplication::QuitRequested();
 }
 
 void TFormMain::BatchEnded() noexcept

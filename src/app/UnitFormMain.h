@@ -164,7 +164,7 @@ public:
     void ActionFolderOpenHtmlExecute();
     void OpenOutputFolder(const QString& Dir);
     void BtnCancelClick();
-    // The running batch is to stop: cancelled, or the program is quitting.
+    // The running batch is to stop: cancelled, the window waits to close, or the program is quitting.
     bool StopRequested() const;
     // Clears the busy flag at the end of an entry point; a close that waited for it follows.
     void BatchEnded() noexcept;

@@ -153,8 +153,7 @@ bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
 
 bool TFormMain::UploadHtmlFiles()
 {
-    // A close waiting for the batch still stops it.
-    FCancel = FCloseWhenIdle;
+    FCancel = false;
     bool r = false;
     try {
         r = UploadHtmlFilesCore();

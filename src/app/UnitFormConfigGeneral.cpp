@@ -10,11 +10,9 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -77,8 +75,7 @@ TFormConfigGeneral::TFormConfigGeneral(QWidget* Owner)
     connect(JvFooterBtn1, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
     connect(JvFooterBtn2, &QPushButton::clicked, this, &TFormConfigGeneral::JvFooterBtn2Click);
     connect(JvFooterBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [] { ShowHelpContext(HelpContext); });
+    InstallHelpKey(this, HelpContext);
 
     const TDBConfig config = LoadDbConfig(DataModule1->FDConnection1);
     EditCaptureDir->setText(config.CaptureDir);

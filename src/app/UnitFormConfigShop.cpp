@@ -15,13 +15,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -211,8 +209,7 @@ TFormConfigShop::TFormConfigShop(QWidget* Owner, int ShopId)
     connect(BitBtnOk, &QPushButton::clicked, this, &TFormConfigShop::BitBtnOkClick);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [] { ShowHelpContext(HelpContext); });
+    InstallHelpKey(this, HelpContext);
 
     EditOutputRank->setText(u"5"_s);
     EditOutputSize->setText(u"20"_s);

@@ -11,9 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeySequence>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -113,8 +111,7 @@ TFormConfigShops::TFormConfigShops(QWidget* Owner)
     connect(ListViewShops, &QTableView::doubleClicked, ActionUpdate, &QAction::trigger);
     connect(ListViewShops->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFormConfigShops::UpdateActions);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [] { ShowHelpContext(HelpContext); });
+    InstallHelpKey(this, HelpContext);
 
     LoadShops();
 }

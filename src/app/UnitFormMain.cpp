@@ -13,6 +13,7 @@
 #include "Query.h"
 #include "TApplication.h"
 #include "TConfig.h"
+#include "TRankingBatch.h"
 #include "TRankingDb.h"
 #include "TShop.h"
 #include "UnitDataModule.h"
@@ -693,7 +694,7 @@ void TFormMain::ActionFolderOpenHtmlExecute()
 
 void TFormMain::OpenOutputFolder(const QString& Dir)
 {
-    if (!ForceFolder(Dir))
+    if (!TRankingBatch::ForceFolder(Dir))
         return;
     // Fully encoded, so that blanks, "#" and "%" in the folder's name reach the file manager as they are.
     const QUrl url = QUrl::fromLocalFile(QFileInfo(Dir).absoluteFilePath());
@@ -793,7 +794,8 @@ void TFormMain::closeEvent(QCloseEvent* Event)
 
 bool TFormMain::StopRequested() const
 {
-    return FCancel || TApplication::QuitRequested();
+    // A close waiting for the batch stops every step, whatever a step's start does to FCancel.
+    return FCancel || FCloseWhenIdle || TApplication::QuitRequested();
 }
 
 void TFormMain::BatchEnded() noexcept

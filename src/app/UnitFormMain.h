@@ -164,7 +164,7 @@ public:
     void ActionFolderOpenHtmlExecute();
     void OpenOutputFolder(const QString& Dir);
     void BtnCancelClick();
-    // The running batch is to stop: cancelled, or the program is quitting.
+    // The running batch is to stop: cancelled, the window waits to close, or the program is quitting.
     bool StopRequested() const;
     // Clears the busy flag at the end of an entry point; a close that waited for it follows.
     void BatchEnded() noexcept;
@@ -227,7 +227,6 @@ public:
     bool UploadHtmlFiles();
     // False when the capture folder cannot be made or the run was stopped.
     bool FetchRankingDataCore(const std::vector<TRss>& Pages);
-    void StampUpdatedAt(TRss Page);
     void CaptureRankingPage(const QString& Url, const QString& FileName);
     // False when the HTML folder cannot be made.
     bool MakeHtmlFiles();
@@ -235,8 +234,6 @@ public:
     bool UploadHtmlFilesCore();
     void BeginProgress(int Count);
     void EndProgress();
-    // True when the folder exists or could be made with its parents; false for an empty name.
-    bool ForceFolder(const QString& Dir);
 
     // The batch on the program's connection, with its FTP server and transfer limits; made on
     // first use, as the connection comes after the window.

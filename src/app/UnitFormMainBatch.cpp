@@ -153,8 +153,7 @@ bool TFormMain::FetchRankingData(std::vector<TRss> Pages)
 
 bool TFormMain::UploadHtmlFiles()
 {
-    // A close waiting for the batch still stops it.
-    FCancel = FCloseWhenIdle;
+    FCancel = false;
     bool r = false;
     try {
         r = UploadHtmlFilesCore();
@@ -184,11 +183,6 @@ void TFormMain::EndProgress()
     LoadRankingPages(-1);
 }
 
-bool TFormMain::ForceFolder(const QString& Dir)
-{
-    return TRankingBatch::ForceFolder(Dir);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Steps
 
@@ -215,11 +209,6 @@ TRankingBatch& TFormMain::Batch()
 bool TFormMain::FetchRankingDataCore(const std::vector<TRss>& Pages)
 {
     return Batch().FetchRankingDataCore(Pages);
-}
-
-void TFormMain::StampUpdatedAt(TRss Page)
-{
-    Batch().StampUpdatedAt(Page);
 }
 
 void TFormMain::CaptureRankingPage(const QString& Url, const QString& FileName)

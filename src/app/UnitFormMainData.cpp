@@ -15,7 +15,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTableView>
 #include <QThread>
 
@@ -97,9 +96,7 @@ void TFormMain::ActionRankingDataReloadExecute()
     // The controls are disabled from the worker's start; a press that came before is refused.
     if (FRankingDataLoading || !FDQueryRankingData)
         return;
-    WaitRankingDataThread();
-    if (FDQueryRankingData->Active())
-        FDQueryRankingData->Close();
+    CloseRankingData();
     FDQueryRankingData->ParamByName(u"SHOPURL"_s).SetAsString(ComboBoxShopUrl->currentText());
     bool ok = false;
     const int rows = EditRankingDataCount->text().toInt(&ok);

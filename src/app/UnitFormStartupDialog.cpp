@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FileDialogFilter.h"
 #include "MessageDlg.h"
+#include "PathDelimiter.h"
 #include "TRankingDb.h"
 #include "TRss.h"
 #include "UnitDataModule.h"
@@ -40,11 +41,6 @@ const QString FileInUseMessage = u"別のプロセスが使用中のため、プ
 Db::Connection& Connection()
 {
     return DataModule1->FDConnection1;
-}
-
-QString IncludeTrailingPathDelimiter(const QString& path)
-{
-    return path.endsWith(u'/') ? path : path + u'/';
 }
 
 bool FileExists(const QString& path)

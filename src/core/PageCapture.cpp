@@ -1,6 +1,7 @@
 #include "PageCapture.h"
 
 #include "Exceptions.h"
+#include "PathDelimiter.h"
 #include "StringUtility.h"
 
 #include <QDeadlineTimer>
@@ -367,11 +368,6 @@ QImage grabPicture(QWebEngineView* view, QSize size)
     return picture;
 }
 
-QString includeTrailingPathDelimiter(const QString& dir)
-{
-    return dir.endsWith(u'/') ? dir : dir + u'/';
-}
-
 } // namespace
 
 std::unique_ptr<TJPEGImage> CapturePage(QWebEngineView* Browser, const QString& Url, int SettleSeconds,
@@ -432,5 +428,5 @@ QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime L
     const QString suffix = u"_%1.jpg"_s.arg(FormatDateTime(u"yyyymmddhhnnss"_s, LastBuildDate));
     const QString stem =
         FitFileNameStem(StringUtility::TFileUtils::GetUsingFileName(Name), QFile::encodeName(suffix).size());
-    return includeTrailingPathDelimiter(Dir) + stem + suffix;
+    return IncludeTrailingPathDelimiter(Dir) + stem + suffix;
 }

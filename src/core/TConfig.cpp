@@ -1,6 +1,7 @@
 #include "TConfig.h"
 
 #include "IniFile.h"
+#include "PathDelimiter.h"
 #include "UtilityWindows.h"
 
 #include <QDir>
@@ -35,10 +36,9 @@ TConfig& TConfig::GetInstance()
 
 QString TConfig::GetDefaultIniFileName()
 {
-    QString folder = Utility::Windows::TShell::GetSpecialFolderLocation(Utility::Windows::CSIDL_APPDATA);
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + u"Colvermoor.co.ltd/Ravelstone/Ravelstone.ini"_s;
+    return IncludeTrailingPathDelimiter(
+               Utility::Windows::TShell::GetSpecialFolderLocation(Utility::Windows::CSIDL_APPDATA)) +
+           u"Colvermoor.co.ltd/Ravelstone/Ravelstone.ini"_s;
 }
 
 void TConfig::Load(const QString& FileName)

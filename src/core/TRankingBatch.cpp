@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FtpClient.h"
 #include "PageCapture.h"
+#include "PathDelimiter.h"
 #include "RankingRssRepository.h"
 #include "SafeFile.h"
 #include "THtmlMaker.h"
@@ -47,11 +48,6 @@ template <typename Work> auto ReadAlone(Db::Connection& Connection, Work&& work)
         RollbackOpenTransaction(Connection);
         return result;
     });
-}
-
-QString IncludeTrailingPathDelimiter(const QString& Dir)
-{
-    return Dir.endsWith(u'/') ? Dir : Dir + u'/';
 }
 
 // The HTML folder with its delimiter; empty when none is set, so no page lands in the root.

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "RankingRssRepository.h"
+#include "WriteTransaction.h"
 
 #include <QFile>
 
@@ -256,15 +257,7 @@ void DeleteOldRankingData(Db::Connection& connection, int count)
     if (connection.InTransaction())
         connection.Commit();
     connection.StartTransaction();
-    try {
+    CommitOrRollback(connection, [&] {
         TRakuenRankingRssRepository::DeleteOldData(connection, count, TShopsRepository::GetUrl(connection));
-        connection.Commit();
-    } catch (...) {
-        // The prune's own error is the one to report.
-        try {
-            connection.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }

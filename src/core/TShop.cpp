@@ -1,6 +1,7 @@
 #include "TShop.h"
 
 #include "Exceptions.h"
+#include "PathDelimiter.h"
 #include "THtmlMaker.h"
 #include "TRankingDb.h"
 #include "TRss.h"
@@ -45,11 +46,6 @@ void BindShop(Db::Query& query, const QString& shopUrl, const QString& ftpPasswo
     query.ParamByName(u"HTML_ITEM"_s).SetAsString(htmlItem);
     query.ParamByName(u"HTML_TAIL_FILE"_s).SetAsString(htmlTailFile);
     query.ParamByName(u"HTML_TAIL"_s).SetAsString(htmlTail);
-}
-
-QString IncludeTrailingPathDelimiter(const QString& path)
-{
-    return path.endsWith(u'/') ? path : path + u'/';
 }
 
 } // namespace

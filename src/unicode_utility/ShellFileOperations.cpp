@@ -1,6 +1,7 @@
 #include "ShellFileOperations.h"
 
 #include "Exceptions.h"
+#include "PathDelimiter.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,6 @@
 namespace ShellFileOperations {
 
 namespace {
-
-QString withoutTrailingDelimiter(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
 
 bool entryExists(const QString& path)
 {
@@ -102,7 +96,7 @@ QString targetIn(const QString& dirPath, const QString& source)
 
 QString tempFolder(const QString& dirName)
 {
-    const QString folder = dirName.isEmpty() ? QDir::tempPath() : withoutTrailingDelimiter(dirName);
+    const QString folder = dirName.isEmpty() ? QDir::tempPath() : ExcludeTrailingPathDelimiter(dirName);
     return QDir(folder).absolutePath();
 }
 
@@ -117,7 +111,7 @@ TStringDynArray ExistingNames(const TStringDynArray& FileNames)
 {
     TStringDynArray result;
     for (const QString& name : FileNames) {
-        const QString path = withoutTrailingDelimiter(name);
+        const QString path = ExcludeTrailingPathDelimiter(name);
         if (!path.isEmpty() && entryExists(path))
             result.push_back(path);
     }

@@ -5,6 +5,7 @@
 #include "IcuCodePage.h"
 #include "LocaleMapping.h"
 #include "MbcsUtils.h"
+#include "PathDelimiter.h"
 #include "ShellFileOperations.h"
 
 #include <QDesktopServices>
@@ -23,13 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace Utility::Windows {
 
 namespace {
-
-QString withoutTrailingDelimiter(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
 
 QString documentsFolder()
 {
@@ -74,7 +68,7 @@ QString shortCutPath(const QString& exeFileName, const QString& directory, const
         name = QFileInfo(exeFileName).fileName() + TShell::ShortCutSuffix.toString();
     if (name.contains(u'/') || name == u"." || name == u"..")
         return {};
-    return withoutTrailingDelimiter(directory) + u'/' + name + TShell::ShortCutExtension.toString();
+    return ExcludeTrailingPathDelimiter(directory) + u'/' + name + TShell::ShortCutExtension.toString();
 }
 
 // Notices the application's quit request, which would otherwise go unseen while a wait pumps
@@ -124,7 +118,7 @@ QString TShell::GetSpecialFolderLocation(int CSIDL, quintptr)
     default:
         break;
     }
-    return withoutTrailingDelimiter(QDir::cleanPath(path));
+    return ExcludeTrailingPathDelimiter(QDir::cleanPath(path));
 }
 
 void TShell::OpenWebSite(const QString& URL, quintptr)

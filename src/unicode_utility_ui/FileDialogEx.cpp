@@ -1,5 +1,6 @@
 #include "FileDialogEx.h"
 
+#include "PathDelimiter.h"
 #include "UtilityWindows.h"
 
 #include <QDialog>
@@ -378,11 +379,6 @@ QString WithoutExtension(const QString& FileName)
 {
     const qsizetype dot = FileName.lastIndexOf(u'.');
     return dot < 0 ? FileName : FileName.left(dot);
-}
-
-QString WithTrailingDelimiter(const QString& Folder)
-{
-    return Folder.endsWith(u'/') ? Folder : Folder + u'/';
 }
 
 bool IsReadOnly(const QFileInfo& Info)
@@ -875,7 +871,7 @@ void TplCustomFileDialog::ListFiles(const QString& Folder, const QString& Patter
             if (fileExt == u".LNK" || fileExt == u".DESKTOP" || entry.isHidden() || !entry.isFile())
                 continue;
             auto item = std::make_unique<TplFileDialogDataListItem>();
-            item->FFileFullPath = WithTrailingDelimiter(Folder) + entry.fileName();
+            item->FFileFullPath = IncludeTrailingPathDelimiter(Folder) + entry.fileName();
             item->FFileName = name;
             item->FFileAttrib = IsReadOnly(entry) ? TplFileDialogDataListItem::ReadOnlyAttribute
                                                   : TplFileDialogDataListItem::NormalAttribute;
@@ -994,7 +990,7 @@ bool TplCustomFileDialog::MayClose(int Result)
             FFileName = FItems->Get(row)->FFileName;
         }
     } else {
-        FFilePath = WithTrailingDelimiter(Directory) + FFileEdit->text().trimmed();
+        FFilePath = IncludeTrailingPathDelimiter(Directory) + FFileEdit->text().trimmed();
         if (!FileExt.contains(u'*'))
             FFilePath += FileExt;
         FFileName = WithoutExtension(QFileInfo(FFilePath).fileName());
@@ -1097,7 +1093,7 @@ void TplCustomFileDialog::Rename(TplFileDialogDataListItem* Item, const QString&
         return;
     const QString oldPath = Item->FFileFullPath;
     const QString newPath =
-        WithTrailingDelimiter(Directory) + NewName + ExtensionOf(QFileInfo(oldPath).fileName());
+        IncludeTrailingPathDelimiter(Directory) + NewName + ExtensionOf(QFileInfo(oldPath).fileName());
     bool action = true;
     if (OnBeforeRename)
         OnBeforeRename(this, oldPath, newPath, action);

@@ -1,6 +1,0 @@
-#include "PathDelimiter.h"
-
-QString IncludeTrailingPathDelimiter(const QString& Path)
-{
-    return Path.endsWith(u'/') ? Path : Path + u'/';
-}

@@ -19,8 +19,7 @@ const std::array<const char*, 11> VersionKeys = {
 
 TProgramInfo::TProgramInfo(const QString& FileName)
 {
-    if (VersionInfo::GetFileVersionInfoSize(FileName) == 0)
-        throw Exception(NoVersionInfo);
+    // Reading the block fails in every case where its size would be 0.
     if (!VersionInfo::GetFileVersionInfo(FileName, FVersionBlock))
         throw Exception(NoVersionInfo);
     // A block without a translation table answers every key with nothing.

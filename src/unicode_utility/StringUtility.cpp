@@ -46,6 +46,11 @@ constexpr std::array<char16_t, 41> makeInvalidFileNameChars()
 constexpr std::array<char16_t, 41> InvalidFileNameChars = makeInvalidFileNameChars();
 static_assert(std::is_sorted(InvalidFileNameChars.begin(), InvalidFileNameChars.end()));
 
+bool isInvalidFileNameChar(char16_t c)
+{
+    return std::binary_search(InvalidFileNameChars.begin(), InvalidFileNameChars.end(), c);
+}
+
 constexpr char16_t FullWidthOffset = 0xFF01 - 0x21;
 
 char16_t fileNameReplacement(char16_t c)
@@ -239,7 +244,7 @@ QString TFileUtils::GetUsingFileName(const QString& FileName)
     QString result = FileName;
     for (qsizetype i = 0; i < result.size(); ++i) {
         const char16_t c = result[i].unicode();
-        if (std::binary_search(InvalidFileNameChars.begin(), InvalidFileNameChars.end(), c))
+        if (isInvalidFileNameChar(c))
             result[i] = QChar(fileNameReplacement(c));
     }
     return result;
@@ -810,17 +815,6 @@ std::optional<char16_t> joinedKana(char16_t letter, char16_t mark)
     return std::nullopt;
 }
 
-struct NameReplacement
-{
-    char16_t From;
-    char16_t To;
-};
-
-constexpr NameReplacement FileSystemNameReplacements[] = {
-    {u'\\', 0xFFE5}, {u'/', 0xFF0F}, {u':', 0xFF1A}, {u'*', 0xFF0A}, {u'?', 0xFF1F},
-    {u'"', 0x201D},  {u'<', 0xFF1C}, {u'>', 0xFF1E}, {u'|', 0xFF5C},
-};
-
 bool isUnreservedByte(uchar b)
 {
     return b == '-' || b == '.' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
@@ -1265,11 +1259,16 @@ quint16 TUtility::CheckFileBom(const RawByteString& Text)
 
 QString TUtility::ConvertFileSystemName(const QString& Path)
 {
-    QString result = Path;
-    for (const NameReplacement& r : FileSystemNameReplacements)
-        result.replace(QChar(r.From), QChar(r.To));
-    for (char16_t gone : {u'\t', u'\n', u'\r'})
-        result.remove(QChar(gone));
+    // The printable characters a file name cannot hold take GetUsingFileName's look-alikes; the
+    // other control characters stay.
+    QString result;
+    result.reserve(Path.size());
+    for (const QChar ch : Path) {
+        const char16_t c = ch.unicode();
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        result += c >= 0x20 && isInvalidFileNameChar(c) ? QChar(fileNameReplacement(c)) : ch;
+    }
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "EncodeDetect.h"
 #include "Exceptions.h"
+#include "LocaleMapping.h"
 #include "MbcsUtils.h"
 #include "ShellFileOperations.h"
 #include "UtilityWindows.h"
@@ -782,39 +783,6 @@ namespace {
 
 using Utility::Common::TStringUtils;
 
-struct KanaPair
-{
-    char16_t Letter;
-    char16_t Mark;
-    char16_t Joined;
-};
-
-// Half-width letter and sound mark written as one full-width letter.
-constexpr KanaPair VoicedKana[] = {
-    {u'ｶ', u'ﾞ', u'ガ'}, {u'ｷ', u'ﾞ', u'ギ'}, {u'ｸ', u'ﾞ', u'グ'}, {u'ｹ', u'ﾞ', u'ゲ'}, {u'ｺ', u'ﾞ', u'ゴ'},
-    {u'ｻ', u'ﾞ', u'ザ'}, {u'ｼ', u'ﾞ', u'ジ'}, {u'ｽ', u'ﾞ', u'ズ'}, {u'ｾ', u'ﾞ', u'ゼ'}, {u'ｿ', u'ﾞ', u'ゾ'},
-    {u'ﾀ', u'ﾞ', u'ダ'}, {u'ﾁ', u'ﾞ', u'ヂ'}, {u'ﾂ', u'ﾞ', u'ヅ'}, {u'ﾃ', u'ﾞ', u'デ'}, {u'ﾄ', u'ﾞ', u'ド'},
-    {u'ﾊ', u'ﾞ', u'バ'}, {u'ﾊ', u'ﾟ', u'パ'}, {u'ﾋ', u'ﾞ', u'ビ'}, {u'ﾋ', u'ﾟ', u'ピ'}, {u'ﾌ', u'ﾞ', u'ブ'},
-    {u'ﾌ', u'ﾟ', u'プ'}, {u'ﾍ', u'ﾞ', u'ベ'}, {u'ﾍ', u'ﾟ', u'ペ'}, {u'ﾎ', u'ﾞ', u'ボ'}, {u'ﾎ', u'ﾟ', u'ポ'},
-    {u'ｳ', u'ﾞ', u'ヴ'},
-};
-
-constexpr std::u16string_view HalfWidthKana =
-    u"ｧｱｨｲｩｳｪｴｫｵｶｷｸｹｺｻｼｽｾｿﾀﾁｯﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓｬﾔｭﾕｮﾖﾗﾘﾙﾚﾛﾜｦﾝ｡｢｣､･ｰﾞﾟ";
-constexpr std::u16string_view FullWidthKana =
-    u"ァアィイゥウェエォオカキクケコサシスセソタチッツテトナニヌネノハヒフヘホマミムメモャヤュユョヨラリルレ"
-    u"ロワヲン。「」、・ー゛゜";
-static_assert(HalfWidthKana.size() == 63 && FullWidthKana.size() == 63);
-
-std::optional<char16_t> joinedKana(char16_t letter, char16_t mark)
-{
-    for (const KanaPair& pair : VoicedKana) {
-        if (pair.Letter == letter && pair.Mark == mark)
-            return pair.Joined;
-    }
-    return std::nullopt;
-}
-
 bool isUnreservedByte(uchar b)
 {
     return b == '-' || b == '.' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
@@ -1015,21 +983,7 @@ RawByteString TUtility::HTTPEncode(const RawByteString& AStr)
 
 QString TUtility::ToZenkaku(const QString& AStr)
 {
-    QString result;
-    result.reserve(AStr.size());
-    for (qsizetype i = 0; i < AStr.size(); ++i) {
-        const char16_t c = AStr[i].unicode();
-        if (i + 1 < AStr.size()) {
-            if (const std::optional<char16_t> joined = joinedKana(c, AStr[i + 1].unicode())) {
-                result += QChar(*joined);
-                ++i;
-                continue;
-            }
-        }
-        const std::size_t single = HalfWidthKana.find(c);
-        result += single == std::u16string_view::npos ? QChar(c) : QChar(FullWidthKana[single]);
-    }
-    return result;
+    return LocaleMapping::KanaToFullWidth(AStr);
 }
 
 QString TUtility::HtmlEscape(const QString& AStr)

@@ -1,6 +1,7 @@
 #include "StringUtility.h"
 
 #include "CodePage.h"
+#include "DateTimeParse.h"
 #include "EncodeDetect.h"
 #include "Exceptions.h"
 #include "LocaleMapping.h"
@@ -1167,8 +1168,7 @@ void TUtility::StringListSwap(QStringList& Strings, qint32 Index1, qint32 Index2
 
 bool TUtility::IsInt(const QString& Text)
 {
-    return !Text.isEmpty() &&
-           std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return AllDigits(Text);
 }
 
 bool TUtility::HasUtf8Bom(const RawByteString& Text)
@@ -1290,8 +1290,7 @@ RawByteString TUtility::ReadByteFromStream(QIODevice& Stream)
 
 bool TUtility::IsSingleLengthChar(QChar C)
 {
-    const TEastAsianWidth width = MbcsEastAsianWidth(C.unicode());
-    return width != TEastAsianWidth::eawFullwidth && width != TEastAsianWidth::eawWide;
+    return !MbcsIsFullWidth(C.unicode(), false);
 }
 
 bool TUtility::IsWOW64()

@@ -1,6 +1,5 @@
 #include "StringUtility.h"
 
-#include "CodePage.h"
 #include "DateTimeParse.h"
 #include "EncodeDetect.h"
 #include "Exceptions.h"
@@ -87,6 +86,18 @@ void checkFolderExists(const QString& path)
     const QFileInfo info(path);
     if (!QFileInfo(info.absolutePath()).isDir())
         throw EInOutError(QStringLiteral("フォルダーが見つかりません。\r\n") + info.absolutePath(), ENOENT);
+}
+
+// 65001, 1200 or 1201 by the byte-order mark the bytes begin with; 0 for none.
+quint16 bomCodePage(QByteArrayView head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return 65001;
+    if (head.startsWith("\xFF\xFE"))
+        return 1200;
+    if (head.startsWith("\xFE\xFF"))
+        return 1201;
+    return 0;
 }
 
 bool hasWildcard(const QString& name)
@@ -231,14 +242,7 @@ quint16 TFileUtils::GetFileEncodingFromBom(const QString& FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(
             QStringLiteral("ファイル \"%1\" を開けません。%2").arg(FileName, file.errorString()));
-    const QByteArray head = file.read(10);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return 65001;
-    if (head.startsWith("\xFF\xFE"))
-        return 1200;
-    if (head.startsWith("\xFE\xFF"))
-        return 1201;
-    return 0;
+    return bomCodePage(file.read(10));
 }
 
 QString TFileUtils::GetUsingFileName(const QString& FileName)
@@ -1203,12 +1207,7 @@ bool TUtility::HasUtf16BEBom(const QByteArray& Bytes)
 
 quint16 TUtility::CheckFileBom(const RawByteString& Text)
 {
-    for (quint16 codePage : {quint16(65001), quint16(1200), quint16(1201)}) {
-        const QByteArray mark = Utility::Common::TCodePage::GetPreamble(codePage).Bytes;
-        if (Text.Bytes.startsWith(mark))
-            return codePage;
-    }
-    return 0;
+    return bomCodePage(Text.Bytes);
 }
 
 QString TUtility::ConvertFileSystemName(const QString& Path)

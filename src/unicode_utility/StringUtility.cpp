@@ -77,8 +77,7 @@ void checkPath(const QString& path)
 {
     if (path.isEmpty())
         throw EArgumentException(QStringLiteral("パスが指定されていません。"));
-    if (path.contains(QChar(0)))
-        throw EArgumentException(QStringLiteral("パスに使用できない文字が含まれています。\r\n") + path);
+    Utility::Common::RequireNoNul(path);
 }
 
 void checkFolderExists(const QString& path)

@@ -10,10 +10,6 @@
 #include <memory>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 enum class Direction { ToUnicode, FromUnicode };
@@ -62,41 +58,9 @@ bool hasIbmControlLayout(quint32 codePage)
 
 // euc-jp-2007 reads 8E E0, 8E E1 and 8E E2 as ¢ £ ¬ through reverse fallbacks, which ICU always
 // applies, yet EUC-JP has no character there. Nothing else in the table decodes to these three
-// (A1F1, A1F2 and A2CC give ￠ ￡ ￢), so where the bytes hold such a pair decoding makes each of
-// them U+FFFD afterwards, one per pair like any other invalid pair.
+// (A1F1, A1F2 and A2CC give ￠ ￡ ￢), so decoding makes each of them U+FFFD afterwards, one per
+// pair like any other invalid pair.
 const UnitPairs EucJpFallbackSignsIn = {{0x00A2, 0xFFFD}, {0x00A3, 0xFFFD}, {0x00AC, 0xFFFD}};
-
-bool isEucJpFallbackPair(uchar first, uchar second)
-{
-    return first == 0x8E && second >= 0xE0 && second <= 0xE2;
-}
-
-// Half-width katakana put an 8E into nearly every line, so the bytes are tested sixteen pairs at
-// a time rather than stopping at each 8E.
-bool holdsEucJpFallbackPair(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i singleShift = _mm_set1_epi8(char(0x8E));
-    const __m128i low = _mm_set1_epi8(char(0xE0));
-    const __m128i span = _mm_set1_epi8(2);
-    for (; i + 17 <= n; i += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i second =
-            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), low);
-        const __m128i inSpan = _mm_cmpeq_epi8(_mm_min_epu8(second, span), second);
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, singleShift), inSpan)) != 0)
-            return true;
-    }
-#endif
-    for (; i + 1 < n; ++i) {
-        if (isEucJpFallbackPair(p[i], p[i + 1]))
-            return true;
-    }
-    return false;
-}
 
 // Windows' best fit for the Latin-1 signs that the Japanese tables hold only in full width;
 // ICU's tables have no fallback for them and would write "?".
@@ -125,6 +89,20 @@ const TUnitMap* encodeCorrectionMap(quint32 codePage)
     if (isIso2022Jp(codePage)) {
         static const TUnitMap iso2022Jp = unitMapOf(IcuCodePage::EncodeCorrections(50220));
         return &iso2022Jp;
+    }
+    return nullptr;
+}
+
+// The map of the units Decode replaces after ICU; nullptr when the code page needs none.
+const TUnitMap* decodeCorrectionMap(quint32 codePage)
+{
+    if (hasIbmControlLayout(codePage)) {
+        static const TUnitMap controls = unitMapOf(IbmControlsIn);
+        return &controls;
+    }
+    if (isEucJp(codePage)) {
+        static const TUnitMap fallbackSigns = unitMapOf(EucJpFallbackSignsIn);
+        return &fallbackSigns;
     }
     return nullptr;
 }
@@ -260,8 +238,6 @@ std::optional<QString> IcuCodePage::Decode(quint32 CodePage, QByteArrayView Byte
         return std::nullopt;
     if (Bytes.isEmpty())
         return QString();
-    // Looked for before ICU reads the bytes, which then are in the cache already.
-    const bool fallbackPairs = isEucJp(CodePage) && holdsEucJpFallbackPair(Bytes);
     // These code pages give at most one UTF-16 unit per byte, so one call nearly always does.
     QString out(Bytes.size(), Qt::Uninitialized);
     for (;;) {
@@ -275,14 +251,8 @@ std::optional<QString> IcuCodePage::Decode(quint32 CodePage, QByteArrayView Byte
         if (U_FAILURE(err))
             return std::nullopt;
         out.resize(length);
-        if (hasIbmControlLayout(CodePage)) {
-            static const TUnitMap controls = unitMapOf(IbmControlsIn);
-            replaceUnits(reinterpret_cast<char16_t*>(out.data()), out.size(), controls);
-        }
-        if (fallbackPairs) {
-            static const TUnitMap fallbackSigns = unitMapOf(EucJpFallbackSignsIn);
-            replaceUnits(reinterpret_cast<char16_t*>(out.data()), out.size(), fallbackSigns);
-        }
+        if (const TUnitMap* corrections = decodeCorrectionMap(CodePage))
+            replaceUnits(reinterpret_cast<char16_t*>(out.data()), out.size(), *corrections);
         return out;
     }
 }

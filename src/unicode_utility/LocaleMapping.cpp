@@ -56,19 +56,17 @@ std::array<char16_t, 2> SplitVoiced(char16_t c)
     return {0, 0};
 }
 
-} // namespace
-
-QString ToFullWidth(const QString& Text)
+QString toFullWidth(const QString& Text, bool withAscii)
 {
     QString result;
     result.reserve(Text.size());
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t c = Text[i].unicode();
-        if (c >= AsciiFirst && c <= AsciiLast) {
+        if (withAscii && c >= AsciiFirst && c <= AsciiLast) {
             result += QChar(static_cast<char16_t>(c + FullAsciiOffset));
             continue;
         }
-        if (c == u' ') {
+        if (withAscii && c == u' ') {
             result += QChar(IdeographicSpace);
             continue;
         }
@@ -89,6 +87,18 @@ QString ToFullWidth(const QString& Text)
         }
     }
     return result;
+}
+
+} // namespace
+
+QString ToFullWidth(const QString& Text)
+{
+    return toFullWidth(Text, true);
+}
+
+QString KanaToFullWidth(const QString& Text)
+{
+    return toFullWidth(Text, false);
 }
 
 QString ToHalfWidth(const QString& Text)

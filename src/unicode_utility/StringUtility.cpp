@@ -1,8 +1,9 @@
 #include "StringUtility.h"
 
-#include "CodePage.h"
+#include "DateTimeParse.h"
 #include "EncodeDetect.h"
 #include "Exceptions.h"
+#include "LocaleMapping.h"
 #include "MbcsUtils.h"
 #include "ShellFileOperations.h"
 #include "UtilityWindows.h"
@@ -46,6 +47,11 @@ constexpr std::array<char16_t, 41> makeInvalidFileNameChars()
 constexpr std::array<char16_t, 41> InvalidFileNameChars = makeInvalidFileNameChars();
 static_assert(std::is_sorted(InvalidFileNameChars.begin(), InvalidFileNameChars.end()));
 
+bool isInvalidFileNameChar(char16_t c)
+{
+    return std::binary_search(InvalidFileNameChars.begin(), InvalidFileNameChars.end(), c);
+}
+
 constexpr char16_t FullWidthOffset = 0xFF01 - 0x21;
 
 char16_t fileNameReplacement(char16_t c)
@@ -71,8 +77,7 @@ void checkPath(const QString& path)
 {
     if (path.isEmpty())
         throw EArgumentException(QStringLiteral("パスが指定されていません。"));
-    if (path.contains(QChar(0)))
-        throw EArgumentException(QStringLiteral("パスに使用できない文字が含まれています。\r\n") + path);
+    Utility::Common::RequireNoNul(path);
 }
 
 void checkFolderExists(const QString& path)
@@ -80,6 +85,18 @@ void checkFolderExists(const QString& path)
     const QFileInfo info(path);
     if (!QFileInfo(info.absolutePath()).isDir())
         throw EInOutError(QStringLiteral("フォルダーが見つかりません。\r\n") + info.absolutePath(), ENOENT);
+}
+
+// 65001, 1200 or 1201 by the byte-order mark the bytes begin with; 0 for none.
+quint16 bomCodePage(QByteArrayView head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return 65001;
+    if (head.startsWith("\xFF\xFE"))
+        return 1200;
+    if (head.startsWith("\xFE\xFF"))
+        return 1201;
+    return 0;
 }
 
 bool hasWildcard(const QString& name)
@@ -224,14 +241,7 @@ quint16 TFileUtils::GetFileEncodingFromBom(const QString& FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(
             QStringLiteral("ファイル \"%1\" を開けません。%2").arg(FileName, file.errorString()));
-    const QByteArray head = file.read(10);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return 65001;
-    if (head.startsWith("\xFF\xFE"))
-        return 1200;
-    if (head.startsWith("\xFE\xFF"))
-        return 1201;
-    return 0;
+    return bomCodePage(file.read(10));
 }
 
 QString TFileUtils::GetUsingFileName(const QString& FileName)
@@ -239,7 +249,7 @@ QString TFileUtils::GetUsingFileName(const QString& FileName)
     QString result = FileName;
     for (qsizetype i = 0; i < result.size(); ++i) {
         const char16_t c = result[i].unicode();
-        if (std::binary_search(InvalidFileNameChars.begin(), InvalidFileNameChars.end(), c))
+        if (isInvalidFileNameChar(c))
             result[i] = QChar(fileNameReplacement(c));
     }
     return result;
@@ -777,50 +787,6 @@ namespace {
 
 using Utility::Common::TStringUtils;
 
-struct KanaPair
-{
-    char16_t Letter;
-    char16_t Mark;
-    char16_t Joined;
-};
-
-// Half-width letter and sound mark written as one full-width letter.
-constexpr KanaPair VoicedKana[] = {
-    {u'ｶ', u'ﾞ', u'ガ'}, {u'ｷ', u'ﾞ', u'ギ'}, {u'ｸ', u'ﾞ', u'グ'}, {u'ｹ', u'ﾞ', u'ゲ'}, {u'ｺ', u'ﾞ', u'ゴ'},
-    {u'ｻ', u'ﾞ', u'ザ'}, {u'ｼ', u'ﾞ', u'ジ'}, {u'ｽ', u'ﾞ', u'ズ'}, {u'ｾ', u'ﾞ', u'ゼ'}, {u'ｿ', u'ﾞ', u'ゾ'},
-    {u'ﾀ', u'ﾞ', u'ダ'}, {u'ﾁ', u'ﾞ', u'ヂ'}, {u'ﾂ', u'ﾞ', u'ヅ'}, {u'ﾃ', u'ﾞ', u'デ'}, {u'ﾄ', u'ﾞ', u'ド'},
-    {u'ﾊ', u'ﾞ', u'バ'}, {u'ﾊ', u'ﾟ', u'パ'}, {u'ﾋ', u'ﾞ', u'ビ'}, {u'ﾋ', u'ﾟ', u'ピ'}, {u'ﾌ', u'ﾞ', u'ブ'},
-    {u'ﾌ', u'ﾟ', u'プ'}, {u'ﾍ', u'ﾞ', u'ベ'}, {u'ﾍ', u'ﾟ', u'ペ'}, {u'ﾎ', u'ﾞ', u'ボ'}, {u'ﾎ', u'ﾟ', u'ポ'},
-    {u'ｳ', u'ﾞ', u'ヴ'},
-};
-
-constexpr std::u16string_view HalfWidthKana =
-    u"ｧｱｨｲｩｳｪｴｫｵｶｷｸｹｺｻｼｽｾｿﾀﾁｯﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓｬﾔｭﾕｮﾖﾗﾘﾙﾚﾛﾜｦﾝ｡｢｣､･ｰﾞﾟ";
-constexpr std::u16string_view FullWidthKana =
-    u"ァアィイゥウェエォオカキクケコサシスセソタチッツテトナニヌネノハヒフヘホマミムメモャヤュユョヨラリルレ"
-    u"ロワヲン。「」、・ー゛゜";
-static_assert(HalfWidthKana.size() == 63 && FullWidthKana.size() == 63);
-
-std::optional<char16_t> joinedKana(char16_t letter, char16_t mark)
-{
-    for (const KanaPair& pair : VoicedKana) {
-        if (pair.Letter == letter && pair.Mark == mark)
-            return pair.Joined;
-    }
-    return std::nullopt;
-}
-
-struct NameReplacement
-{
-    char16_t From;
-    char16_t To;
-};
-
-constexpr NameReplacement FileSystemNameReplacements[] = {
-    {u'\\', 0xFFE5}, {u'/', 0xFF0F}, {u':', 0xFF1A}, {u'*', 0xFF0A}, {u'?', 0xFF1F},
-    {u'"', 0x201D},  {u'<', 0xFF1C}, {u'>', 0xFF1E}, {u'|', 0xFF5C},
-};
-
 bool isUnreservedByte(uchar b)
 {
     return b == '-' || b == '.' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
@@ -1021,21 +987,7 @@ RawByteString TUtility::HTTPEncode(const RawByteString& AStr)
 
 QString TUtility::ToZenkaku(const QString& AStr)
 {
-    QString result;
-    result.reserve(AStr.size());
-    for (qsizetype i = 0; i < AStr.size(); ++i) {
-        const char16_t c = AStr[i].unicode();
-        if (i + 1 < AStr.size()) {
-            if (const std::optional<char16_t> joined = joinedKana(c, AStr[i + 1].unicode())) {
-                result += QChar(*joined);
-                ++i;
-                continue;
-            }
-        }
-        const std::size_t single = HalfWidthKana.find(c);
-        result += single == std::u16string_view::npos ? QChar(c) : QChar(FullWidthKana[single]);
-    }
-    return result;
+    return LocaleMapping::KanaToFullWidth(AStr);
 }
 
 QString TUtility::HtmlEscape(const QString& AStr)
@@ -1219,8 +1171,7 @@ void TUtility::StringListSwap(QStringList& Strings, qint32 Index1, qint32 Index2
 
 bool TUtility::IsInt(const QString& Text)
 {
-    return !Text.isEmpty() &&
-           std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return AllDigits(Text);
 }
 
 bool TUtility::HasUtf8Bom(const RawByteString& Text)
@@ -1255,21 +1206,21 @@ bool TUtility::HasUtf16BEBom(const QByteArray& Bytes)
 
 quint16 TUtility::CheckFileBom(const RawByteString& Text)
 {
-    for (quint16 codePage : {quint16(65001), quint16(1200), quint16(1201)}) {
-        const QByteArray mark = Utility::Common::TCodePage::GetPreamble(codePage).Bytes;
-        if (Text.Bytes.startsWith(mark))
-            return codePage;
-    }
-    return 0;
+    return bomCodePage(Text.Bytes);
 }
 
 QString TUtility::ConvertFileSystemName(const QString& Path)
 {
-    QString result = Path;
-    for (const NameReplacement& r : FileSystemNameReplacements)
-        result.replace(QChar(r.From), QChar(r.To));
-    for (char16_t gone : {u'\t', u'\n', u'\r'})
-        result.remove(QChar(gone));
+    // The printable characters a file name cannot hold take GetUsingFileName's look-alikes; the
+    // other control characters stay.
+    QString result;
+    result.reserve(Path.size());
+    for (const QChar ch : Path) {
+        const char16_t c = ch.unicode();
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        result += c >= 0x20 && isInvalidFileNameChar(c) ? QChar(fileNameReplacement(c)) : ch;
+    }
     return result;
 }
 
@@ -1337,8 +1288,7 @@ RawByteString TUtility::ReadByteFromStream(QIODevice& Stream)
 
 bool TUtility::IsSingleLengthChar(QChar C)
 {
-    const TEastAsianWidth width = MbcsEastAsianWidth(C.unicode());
-    return width != TEastAsianWidth::eawFullwidth && width != TEastAsianWidth::eawWide;
+    return !MbcsIsFullWidth(C.unicode(), false);
 }
 
 bool TUtility::IsWOW64()

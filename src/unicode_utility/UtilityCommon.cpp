@@ -96,13 +96,11 @@ private:
     throw EInOutError(QStringLiteral("%1 (%2)").arg(SysErrorMessage(error), fileName), error);
 }
 
-// The system reads a name only up to its first NUL: "victim\0x" would reach the file "victim".
 void requireFileName(const QString& fileName)
 {
     if (fileName.isEmpty())
         throw EArgumentException(QStringLiteral("ファイル名が指定されていません"));
-    if (fileName.contains(QChar(0)))
-        throw EArgumentException(QStringLiteral("パスに使用できない文字が含まれています。\r\n") + fileName);
+    RequireNoNul(fileName);
 }
 
 QByteArray readWholeFile(const QString& fileName)
@@ -560,6 +558,12 @@ void TFileUtils::RemoveFile(const TStringDynArray& FileNames)
         if (::unlink(QFile::encodeName(fileName).constData()) != 0)
             throwInOutError(fileName, errno);
     }
+}
+
+void RequireNoNul(const QString& Path)
+{
+    if (Path.contains(QChar(0)))
+        throw EArgumentException(QStringLiteral("パスに使用できない文字が含まれています。\r\n") + Path);
 }
 
 // Deleting through the shell.

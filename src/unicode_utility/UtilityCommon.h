@@ -98,6 +98,10 @@ public:
     static qint32 RPos(const QString& Str, const QString& SubStr);
 };
 
+// Throws EArgumentException when Path holds U+0000: the system reads a name only up to its first
+// NUL, so "victim\0x" would reach the file "victim".
+void RequireNoNul(const QString& Path);
+
 struct TFileUtils
 {
     TFileUtils() = delete;

@@ -1104,6 +1104,7 @@ void TUtility::SaveToFile(const QString& FileName, const RawByteString& Bytes)
 {
     if (FileName.isEmpty())
         throw EArgumentException(QStringLiteral("ファイル名が指定されていません。"));
+    Utility::Common::RequireNoNul(FileName);
     checkFolderExists(FileName);
     // Written under a temporary name and renamed over the old file: it is replaced whole or kept.
     QSaveFile file(FileName);

@@ -65,6 +65,9 @@ TEST_F(TUtilityFiles, LoadAndSave)
     EXPECT_THROW(TUtility::SaveToFile(TempPath(QStringLiteral("missing/x.txt")), RawByteString("a")),
                  EInOutError);
     EXPECT_THROW(TUtility::SaveToFile(QString(), RawByteString("a")), EArgumentException);
+    // A name cut at a NUL would name another file: it is refused and that file kept.
+    EXPECT_THROW(TUtility::SaveToFile(path + QChar(0) + u'x', RawByteString("a")), EArgumentException);
+    EXPECT_EQ(ReadAll(path), QByteArray());
 }
 
 TEST_F(TUtilityFiles, LoadArrayFromFileSplitsAtLineFeeds)

@@ -8,32 +8,16 @@
 
 namespace {
 
-// A sorted list that ignores letter case and keeps the first of entries equal but for case.
-class CaseInsensitiveSet
+// The guids in the order first listed, each once. Guids that differ only in letter case are
+// different items to the database, so each of them is looked up.
+QStringList distinctGuids(const TRakuenRankingRss::TItemDynArray& items)
 {
-public:
-    void Add(const QString& s)
-    {
-        const auto it = Find(s);
-        if (it == FItems.end() || it->compare(s, Qt::CaseInsensitive) != 0)
-            FItems.insert(it, s);
-    }
-    bool Contains(const QString& s) const
-    {
-        const auto it = Find(s);
-        return it != FItems.end() && it->compare(s, Qt::CaseInsensitive) == 0;
-    }
-    QStringList ToList() const { return FItems; }
-
-private:
-    QStringList::const_iterator Find(const QString& s) const
-    {
-        return std::lower_bound(FItems.begin(), FItems.end(), s, [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-    }
-    QStringList FItems;
-};
+    QStringList guids;
+    for (const auto& item : items)
+        guids << item.guid;
+    guids.removeDuplicates();
+    return guids;
+}
 
 // The engine refuses an IN list of more than 1,500 values and statements beyond 64 KB; the
 // guids go in batches well inside both.
@@ -106,9 +90,9 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
                                                    const TRakuenRankingRss& RakuenRankingRss,
                                                    const QStringList& guid)
 {
-    CaseInsensitiveSet found;
     if (guid.isEmpty())
         return {};
+    QSet<QString> found;
     // Besides the rows of the same build date, the rows already under the genre row that will
     // receive the items count as stored: a feed whose build date moved on but whose genre and
     // period match must not store the same guid under that row again.
@@ -124,10 +108,15 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
         query->ParamByName(QStringLiteral("GENRE_ID")).SetAsInteger(targetGenre);
         query->Open();
         for (; !query->Eof(); query->Next())
-            found.Add(query->FieldByName(QStringLiteral("GUID")).AsString());
+            found.insert(query->FieldByName(QStringLiteral("GUID")).AsString());
         query->Close();
     }
-    return found.ToList();
+    QStringList sorted(found.begin(), found.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        const int byLetters = a.compare(b, Qt::CaseInsensitive);
+        return byLetters != 0 ? byLetters < 0 : a < b;
+    });
+    return sorted;
 }
 
 TRakuenRankingRss::TItemDynArray
@@ -135,18 +124,14 @@ TRakuenRankingRssRepository::GetNonSavedItem(Db::Connection& Connection,
                                              const TRakuenRankingRss& RakuenRankingRss,
                                              const TRakuenRankingRss::TItemDynArray& Items)
 {
-    CaseInsensitiveSet guids;
-    for (const auto& item : Items)
-        guids.Add(item.guid);
-    CaseInsensitiveSet found;
-    for (const QString& g : ExistGuid(Connection, RakuenRankingRss, guids.ToList()))
-        found.Add(g);
-    // A guid listed twice in one feed is one item: the first is kept.
-    QSet<QString> keptGuids;
+    const QStringList stored = ExistGuid(Connection, RakuenRankingRss, distinctGuids(Items));
+    // Exactly as the database compares them; a guid listed twice in one feed is one item, the
+    // first kept.
+    QSet<QString> skip(stored.begin(), stored.end());
     TRakuenRankingRss::TItemDynArray kept;
     for (const auto& item : Items) {
-        if (!found.Contains(item.guid) && !keptGuids.contains(item.guid)) {
-            keptGuids.insert(item.guid);
+        if (!skip.contains(item.guid)) {
+            skip.insert(item.guid);
             kept.push_back(item);
         }
     }

@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "RankingDbTestSupport.h"
+#include "RankingSchema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -159,6 +160,30 @@ TEST(RankingDbScripts, TheCreationScriptAndEachUpgradeStepStayByteForByte)
     };
     for (int step = 1; step <= 5; ++step)
         EXPECT_EQ(digest(TRankingDatabase::UpgradeScript(step)), QByteArray(steps[step - 1])) << step;
+}
+
+// The item store cuts each text to the length its schema table gives: a file at the current
+// version must have exactly those lengths, also where an upgrade changed one.
+TEST_F(RankingDbTest, TheColumnsTheItemStoreWritesHaveTheLengthsItCutsTo)
+{
+    CreateAtVersion6();
+    const auto length = [&](const char* table, const char* column) {
+        auto q = TRankingDatabase::GetQuery(Conn());
+        q->SetSQL(QStringLiteral(
+            "select coalesce(f.rdb$character_length, 0) from rdb$relation_fields rf join rdb$fields f on "
+            "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = :T and rf.rdb$field_name = "
+            ":C"));
+        q->ParamByName(QStringLiteral("T")).SetAsString(QLatin1String(table));
+        q->ParamByName(QStringLiteral("C")).SetAsString(QLatin1String(column));
+        q->Open();
+        return q->Eof() ? -1 : q->Fields(0).AsInteger();
+    };
+    EXPECT_EQ(length("GENRE", "GENRE"), RankingSchema::GenreName.Length);
+    EXPECT_EQ(length("GENRE", "WEBURL"), RankingSchema::GenreWebUrl.Length);
+    for (const char* table : {"ITEM", "TMP_ITEM"}) {
+        for (const auto& column : RankingSchema::ItemColumns)
+            EXPECT_EQ(length(table, column.Name), column.Length) << table << '.' << column.Name;
+    }
 }
 
 TEST_F(RankingDbTest, OlderFilesUpgradeFromEachVersion)

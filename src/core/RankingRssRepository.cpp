@@ -1,78 +1,39 @@
 #include "RankingRssRepository.h"
 
+#include "RankingSchema.h"
 #include "TRankingDb.h"
 
 #include <QSet>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-// A sorted list that ignores letter case and keeps the first of entries equal but for case.
-class CaseInsensitiveSet
+// The guids in the order first listed, each once. Guids that differ only in letter case are
+// different items to the database, so each of them is looked up.
+QStringList distinctGuids(const TRakuenRankingRss::TItemDynArray& items)
 {
-public:
-    void Add(const QString& s)
-    {
-        const auto it = Find(s);
-        if (it == FItems.end() || it->compare(s, Qt::CaseInsensitive) != 0)
-            FItems.insert(it, s);
-    }
-    bool Contains(const QString& s) const
-    {
-        const auto it = Find(s);
-        return it != FItems.end() && it->compare(s, Qt::CaseInsensitive) == 0;
-    }
-    QStringList ToList() const { return FItems; }
-
-private:
-    QStringList::const_iterator Find(const QString& s) const
-    {
-        return std::lower_bound(FItems.begin(), FItems.end(), s, [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-    }
-    QStringList FItems;
-};
+    QStringList guids;
+    for (const auto& item : items)
+        guids << item.guid;
+    guids.removeDuplicates();
+    return guids;
+}
 
 // The engine refuses an IN list of more than 1,500 values and statements beyond 64 KB; the
 // guids go in batches well inside both.
 constexpr int MaxGuidsPerQuery = 500;
 constexpr int MaxGuidCharsPerQuery = 16000;
 
-// The length of every text column the store writes, in UTF-16 code units: the database layer
-// checks a VARCHAR(n) text against n code units (a character beyond the BMP counts two), which
-// also keeps it within the column's 3n bytes.
-struct TextColumn
+bool fitsColumn(const RankingSchema::Column& column, const QString& value)
 {
-    const char* Name;
-    qsizetype Length;
-};
-constexpr TextColumn TextColumns[] = {
-    {"GENRE", 200},      {"WEBURL", 2000},      {"GUID", 100},         {"TITLE", 1000},    {"ITEMNAME", 1000},
-    {"LINK", 1000},      {"IMAGE64URL", 1000},  {"IMAGE128URL", 1000}, {"SHOPNAME", 1000}, {"SHOPURL", 256},
-    {"REVIEWURL", 1000}, {"DESCRIPTION", 4096}, {"MOBILEURL", 1000},
-};
-
-qsizetype columnLength(const char* name)
-{
-    for (const TextColumn& column : TextColumns) {
-        if (std::strcmp(column.Name, name) == 0)
-            return column.Length;
-    }
-    throw EArgumentException(QStringLiteral("No text column %1 is known.").arg(QLatin1String(name)));
-}
-
-bool fitsColumn(const char* name, const QString& value)
-{
-    return value.size() <= columnLength(name);
+    return value.size() <= column.Length;
 }
 
 // A text longer than its column would fail the whole insert: it is cut to fit, between two
 // characters.
-QString fitToColumn(const char* name, const QString& value)
+QString fitToColumn(const RankingSchema::Column& column, const QString& value)
 {
-    qsizetype keep = columnLength(name);
+    qsizetype keep = column.Length;
     if (value.size() <= keep)
         return value;
     if (value[keep - 1].isHighSurrogate() && value[keep].isLowSurrogate())
@@ -106,9 +67,9 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
                                                    const TRakuenRankingRss& RakuenRankingRss,
                                                    const QStringList& guid)
 {
-    CaseInsensitiveSet found;
     if (guid.isEmpty())
         return {};
+    QSet<QString> found;
     // Besides the rows of the same build date, the rows already under the genre row that will
     // receive the items count as stored: a feed whose build date moved on but whose genre and
     // period match must not store the same guid under that row again.
@@ -124,10 +85,15 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
         query->ParamByName(QStringLiteral("GENRE_ID")).SetAsInteger(targetGenre);
         query->Open();
         for (; !query->Eof(); query->Next())
-            found.Add(query->FieldByName(QStringLiteral("GUID")).AsString());
+            found.insert(query->FieldByName(QStringLiteral("GUID")).AsString());
         query->Close();
     }
-    return found.ToList();
+    QStringList sorted(found.begin(), found.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        const int byLetters = a.compare(b, Qt::CaseInsensitive);
+        return byLetters != 0 ? byLetters < 0 : a < b;
+    });
+    return sorted;
 }
 
 TRakuenRankingRss::TItemDynArray
@@ -135,18 +101,14 @@ TRakuenRankingRssRepository::GetNonSavedItem(Db::Connection& Connection,
                                              const TRakuenRankingRss& RakuenRankingRss,
                                              const TRakuenRankingRss::TItemDynArray& Items)
 {
-    CaseInsensitiveSet guids;
-    for (const auto& item : Items)
-        guids.Add(item.guid);
-    CaseInsensitiveSet found;
-    for (const QString& g : ExistGuid(Connection, RakuenRankingRss, guids.ToList()))
-        found.Add(g);
-    // A guid listed twice in one feed is one item: the first is kept.
-    QSet<QString> keptGuids;
+    const QStringList stored = ExistGuid(Connection, RakuenRankingRss, distinctGuids(Items));
+    // Exactly as the database compares them; a guid listed twice in one feed is one item, the
+    // first kept.
+    QSet<QString> skip(stored.begin(), stored.end());
     TRakuenRankingRss::TItemDynArray kept;
     for (const auto& item : Items) {
-        if (!found.Contains(item.guid) && !keptGuids.contains(item.guid)) {
-            keptGuids.insert(item.guid);
+        if (!skip.contains(item.guid)) {
+            skip.insert(item.guid);
             kept.push_back(item);
         }
     }
@@ -161,7 +123,7 @@ int TGenreRepository::GetExistGenre(Db::Connection& Connection, const QString& A
         QStringLiteral("select ID from GENRE where GENRE=:GENRE AND CALCSTARTDATE=:CALCSTARTDATE AND "
                        "CALCENDDATE=:CALCENDDATE ROWS 1"));
     // The name as it is stored.
-    query->ParamByName(QStringLiteral("GENRE")).SetAsString(fitToColumn("GENRE", AGenre));
+    query->ParamByName(QStringLiteral("GENRE")).SetAsString(fitToColumn(RankingSchema::GenreName, AGenre));
     query->ParamByName(QStringLiteral("CALCSTARTDATE")).SetAsDate(ACalcStartDate);
     query->ParamByName(QStringLiteral("CALCENDDATE")).SetAsDate(ACalcEndDate);
     query->Open();
@@ -177,7 +139,7 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
     // left out, and the rest of the page is stored.
     TRakuenRankingRss::TItemDynArray nonSaved;
     for (auto& item : GetNonSavedItem(Connection, RSS, RSS.Item)) {
-        if (fitsColumn("GUID", item.guid))
+        if (fitsColumn(RankingSchema::ItemTextColumn("GUID"), item.guid))
             nonSaved.push_back(std::move(item));
         else if (SkippedGuids)
             SkippedGuids->append(item.guid);
@@ -190,8 +152,8 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
         return id;
     {
         auto query = TRankingDatabase::GetQuery(Connection);
-        auto text = [&](const char* name, const QString& value) {
-            query->ParamByName(QString::fromLatin1(name)).SetAsString(fitToColumn(name, value));
+        auto text = [&](const RankingSchema::Column& column, const QString& value) {
+            query->ParamByName(QLatin1String(column.Name)).SetAsString(fitToColumn(column, value));
         };
         auto integer = [&](const char* name, qint32 value) {
             query->ParamByName(QString::fromLatin1(name)).SetAsInteger(value);
@@ -201,11 +163,11 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
                 QStringLiteral("INSERT INTO GENRE(ID,GENRE,LASTBUILDDATE,CALCSTARTDATE,CALCENDDATE,WEBURL) "
                                "VALUES(:ID,:GENRE,:LASTBUILDDATE,:CALCSTARTDATE,:CALCENDDATE,:WEBURL)"));
             integer("ID", id);
-            text("GENRE", RSS.genre);
+            text(RankingSchema::GenreName, RSS.genre);
             query->ParamByName(QStringLiteral("LASTBUILDDATE")).SetAsDateTime(RSS.lastBuildDate);
             query->ParamByName(QStringLiteral("CALCSTARTDATE")).SetAsDateTime(RSS.calcStartDate);
             query->ParamByName(QStringLiteral("CALCENDDATE")).SetAsDateTime(RSS.calcEndDate);
-            text("WEBURL", RSS.WebUrl);
+            text(RankingSchema::GenreWebUrl, RSS.WebUrl);
             query->ExecSQL();
         }
         query->SetSQL(QStringLiteral("INSERT INTO ITEM(ID,GENRE_ID,") + RankingItemTable::Columns +
@@ -213,21 +175,21 @@ int TRakuenRankingRssRepository::Store(Db::Connection& Connection, const TRakuen
                       RankingItemTable::ColumnParams() + u')');
         for (const auto& item : nonSaved) {
             integer("GENRE_ID", id);
-            text("GUID", item.guid);
-            text("TITLE", item.title);
-            text("ITEMNAME", item.itemname);
-            text("LINK", item.link);
+            text(RankingSchema::ItemTextColumn("GUID"), item.guid);
+            text(RankingSchema::ItemTextColumn("TITLE"), item.title);
+            text(RankingSchema::ItemTextColumn("ITEMNAME"), item.itemname);
+            text(RankingSchema::ItemTextColumn("LINK"), item.link);
             integer("RANK", item.rank);
             integer("PRICE", item.price);
-            text("IMAGE64URL", item.image64url);
-            text("IMAGE128URL", item.image128url);
-            text("SHOPNAME", item.shopname);
-            text("SHOPURL", item.shopurl);
-            text("REVIEWURL", item.reviewurl);
-            text("DESCRIPTION", item.description);
+            text(RankingSchema::ItemTextColumn("IMAGE64URL"), item.image64url);
+            text(RankingSchema::ItemTextColumn("IMAGE128URL"), item.image128url);
+            text(RankingSchema::ItemTextColumn("SHOPNAME"), item.shopname);
+            text(RankingSchema::ItemTextColumn("SHOPURL"), item.shopurl);
+            text(RankingSchema::ItemTextColumn("REVIEWURL"), item.reviewurl);
+            text(RankingSchema::ItemTextColumn("DESCRIPTION"), item.description);
             integer("REVIEWNUM", item.reviewnum);
             integer("REVIEWAVE", item.reviewave);
-            text("MOBILEURL", item.mobileurl);
+            text(RankingSchema::ItemTextColumn("MOBILEURL"), item.mobileurl);
             query->ExecSQL();
         }
     }

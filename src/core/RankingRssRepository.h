@@ -19,11 +19,13 @@ public:
     static int Store(Db::Connection& Connection, const TRakuenRankingRss& RSS,
                      QStringList* SkippedGuids = nullptr);
     // The items of Items not stored yet for the feed, in the order of Items; of items with the
-    // same guid only the first.
+    // same guid only the first. Guids compare exactly: one that differs from a stored guid only in
+    // letter case is a new item.
     static TRakuenRankingRss::TItemDynArray GetNonSavedItem(Db::Connection& Connection,
                                                             const TRakuenRankingRss& RakuenRankingRss,
                                                             const TRakuenRankingRss::TItemDynArray& Items);
-    // The given guids already stored for the feed, sorted without regard to letter case.
+    // The given guids already stored for the feed, each once, sorted without regard to letter
+    // case; guids that differ only in case are all listed.
     static QStringList ExistGuid(Db::Connection& Connection, const TRakuenRankingRss& RakuenRankingRss,
                                  const QStringList& guid);
     // Keeps the newest Count items of each shop; every other item row and every genre row left

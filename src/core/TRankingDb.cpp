@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "RankingRssRepository.h"
+#include "RankingSchema.h"
 #include "WriteTransaction.h"
 
 #include <QFile>
@@ -23,6 +24,35 @@ void SetConnectionParams(Db::Connection& connection, const QString& fileName, bo
     connection.LoginPrompt = false;
 }
 
+// A column as a table definition declares it: the creation script quotes the names, the later
+// steps do not.
+enum class Naming { Quoted, Bare };
+
+QString columnDefinition(const RankingSchema::Column& column, Naming naming, int length)
+{
+    const QString name = QLatin1String(column.Name);
+    QString definition = naming == Naming::Quoted ? u'"' + name + u'"' : name;
+    definition += length != 0 ? QStringLiteral(" VARCHAR(%1)").arg(length) : QStringLiteral(" INTEGER");
+    if (column.NotNull)
+        definition += QStringLiteral(" NOT NULL");
+    return definition;
+}
+
+// ITEM's columns as the creation script declared them, with the lengths first given; or as they
+// are now, for the temporary table that must hold every value of ITEM.
+enum class ItemColumnsAs { Created, Now };
+
+QString itemColumns(ItemColumnsAs as)
+{
+    const bool created = as == ItemColumnsAs::Created;
+    QStringList definitions;
+    for (const auto& column : RankingSchema::ItemColumns) {
+        const int length = created && column.CreatedLength != 0 ? column.CreatedLength : column.Length;
+        definitions << columnDefinition(column, created ? Naming::Quoted : Naming::Bare, length);
+    }
+    return definitions.join(u',');
+}
+
 } // namespace
 
 QStringList TRankingDatabase::CreationScript()
@@ -30,10 +60,14 @@ QStringList TRankingDatabase::CreationScript()
     return {
         QStringLiteral(
             R"(CREATE TABLE "SHOPS" ("ID" INTEGER NOT NULL,"SHOPURL" VARCHAR(256) NOT NULL,"FTPPASSWORD" VARCHAR(256) NOT NULL,"OUTPUT_RANK" INTEGER NOT NULL,"HTML_HEAD" BLOB SUB_TYPE TEXT SEGMENT SIZE 80 NOT NULL,"HTML_ITEM" BLOB SUB_TYPE TEXT SEGMENT SIZE 80 NOT NULL,"HTML_TAIL" BLOB SUB_TYPE TEXT SEGMENT SIZE 80 NOT NULL,PRIMARY KEY ("ID")))"),
-        QStringLiteral(
-            R"(CREATE TABLE "GENRE" ("ID" INTEGER NOT NULL,"GENRE" VARCHAR(200),"DELIVERYDATE" TIMESTAMP,"CALCSTARTDATE" TIMESTAMP,"CALCENDDATE" TIMESTAMP,"WEBURL" VARCHAR(2000) NOT NULL,PRIMARY KEY ("ID")))"),
-        QStringLiteral(
-            R"(CREATE TABLE "ITEM" ("ID" INTEGER NOT NULL,"GENRE_ID" INTEGER NOT NULL,"GUID" VARCHAR(100) NOT NULL,"TITLE" VARCHAR(1000),"ITEMNAME" VARCHAR(1000),"LINK" VARCHAR(1000),"RANK" INTEGER,"PRICE" INTEGER,"IMAGE64URL" VARCHAR(1000),"IMAGE128URL" VARCHAR(1000),"SHOPNAME" VARCHAR(1000),"SHOPURL" VARCHAR(256),"REVIEWURL" VARCHAR(1000),"DESCRIPTION" VARCHAR(1000),"REVIEWNUM" INTEGER,"REVIEWAVE" INTEGER,"MOBILEURL" VARCHAR(1000), PRIMARY KEY ("ID")))"),
+        QStringLiteral(R"(CREATE TABLE "GENRE" ("ID" INTEGER NOT NULL,)") +
+            columnDefinition(RankingSchema::GenreName, Naming::Quoted, RankingSchema::GenreName.Length) +
+            QStringLiteral(
+                R"(,"DELIVERYDATE" TIMESTAMP,"CALCSTARTDATE" TIMESTAMP,"CALCENDDATE" TIMESTAMP,)") +
+            columnDefinition(RankingSchema::GenreWebUrl, Naming::Quoted, RankingSchema::GenreWebUrl.Length) +
+            QStringLiteral(R"(,PRIMARY KEY ("ID")))"),
+        QStringLiteral(R"(CREATE TABLE "ITEM" ()") + itemColumns(ItemColumnsAs::Created) +
+            QStringLiteral(R"(, PRIMARY KEY ("ID")))"),
         QStringLiteral(
             R"(ALTER TABLE "ITEM" ADD FOREIGN KEY ("GENRE_ID") REFERENCES "GENRE" ("ID") ON DELETE CASCADE)"),
         QStringLiteral(
@@ -104,18 +138,14 @@ QStringList TRankingDatabase::UpgradeScript(int step)
         };
     case 4:
         return {
-            QStringLiteral(R"(ALTER TABLE "ITEM" ALTER COLUMN "DESCRIPTION" TYPE VARCHAR(4096))"),
+            QStringLiteral(R"(ALTER TABLE "ITEM" ALTER COLUMN "DESCRIPTION" TYPE VARCHAR(%1))")
+                .arg(RankingSchema::ItemTextColumn("DESCRIPTION").Length),
             QStringLiteral("update CONFIG set VERSION=5"),
         };
     case 5:
         return {
-            QStringLiteral(
-                "CREATE GLOBAL TEMPORARY TABLE TMP_ITEM (ID INTEGER NOT NULL,GENRE_ID INTEGER NOT NULL,GUID "
-                "VARCHAR(100) NOT NULL,TITLE VARCHAR(1000),ITEMNAME VARCHAR(1000),LINK VARCHAR(1000),RANK "
-                "INTEGER,PRICE INTEGER,IMAGE64URL VARCHAR(1000),IMAGE128URL VARCHAR(1000),SHOPNAME "
-                "VARCHAR(1000),SHOPURL VARCHAR(256),REVIEWURL VARCHAR(1000),DESCRIPTION "
-                "VARCHAR(4096),REVIEWNUM "
-                "INTEGER,REVIEWAVE INTEGER,MOBILEURL VARCHAR(1000))"),
+            QStringLiteral("CREATE GLOBAL TEMPORARY TABLE TMP_ITEM (") + itemColumns(ItemColumnsAs::Now) +
+                u')',
             QStringLiteral("update CONFIG set VERSION=6"),
         };
     default:

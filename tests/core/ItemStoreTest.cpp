@@ -111,7 +111,7 @@ TEST_F(ItemStoreTest, AMovedBuildDateUnderTheSameGenreRowStoresNoGuidTwice)
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from GENRE")), QStringList{"1"});
 }
 
-TEST_F(ItemStoreTest, GuidsCompareExactlyInTheDatabaseAndWithoutCaseInTheFeed)
+TEST_F(ItemStoreTest, GuidsCompareExactlyAndAQuoteInAGuidIsFound)
 {
     TRakuenRankingRssRepository::Store(Conn(),
                                        feed(Build1, {item("AbC", "shop", 1), item("it's", "shop", 2)}));
@@ -125,6 +125,53 @@ TEST_F(ItemStoreTest, GuidsCompareExactlyInTheDatabaseAndWithoutCaseInTheFeed)
         guids << i.guid;
     EXPECT_EQ(guids, (QStringList{"abc", "new", "NEW"}));
     EXPECT_TRUE(TRakuenRankingRssRepository::ExistGuid(Conn(), rss, {}).isEmpty());
+}
+
+// The database keeps guids as they are written: one stored exactly is never stored again, while
+// one that differs from it only in letter case is another item.
+TEST_F(ItemStoreTest, AGuidStoredExactlyIsNeverStoredAgainWhateverItsCaseVariantsInTheFeed)
+{
+    const struct
+    {
+        const char* Name;
+        QStringList Stored;
+        QStringList Feed;
+        QStringList New;
+    } cases[] = {
+        {"variant-first", {"KEEPONE"}, {"keepone", "KEEPONE"}, {"keepone"}},
+        {"variant-last", {"KEEPONE"}, {"KEEPONE", "keepone"}, {"keepone"}},
+        {"variants-around", {"KeepOne"}, {"keepone", "KeepOne", "KEEPONE"}, {"keepone", "KEEPONE"}},
+        {"both-stored", {"KEEPONE", "keepone"}, {"keepone", "KeepOne", "KEEPONE"}, {"KeepOne"}},
+        {"nothing-stored", {}, {"keepone", "KEEPONE"}, {"keepone", "KEEPONE"}},
+        {"twice-new", {}, {"twice", "other", "twice"}, {"twice", "other"}},
+        {"twice-stored", {"twice"}, {"twice", "TWICE", "twice"}, {"TWICE"}},
+        {"quoted-variants", {"it's"}, {"IT'S", "it's"}, {"IT'S"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRankingDatabase::ExecuteSQL(
+            Conn(), {QStringLiteral("delete from ITEM"), QStringLiteral("delete from GENRE")});
+        std::vector<TRakuenRankingRss::TItem> stored;
+        for (const QString& g : c.Stored)
+            stored.push_back(item(g, "shop", int(stored.size()) + 1));
+        if (!stored.empty())
+            TRakuenRankingRssRepository::Store(Conn(), feed(Build1, stored));
+        std::vector<TRakuenRankingRss::TItem> listed;
+        for (const QString& g : c.Feed)
+            listed.push_back(item(g, "shop", int(listed.size()) + 1));
+        const auto rss = feed(Build1, listed);
+
+        QStringList kept;
+        for (const auto& i : TRakuenRankingRssRepository::GetNonSavedItem(Conn(), rss, rss.Item))
+            kept << i.guid;
+        EXPECT_EQ(kept, c.New);
+        TRakuenRankingRssRepository::Store(Conn(), rss);
+        QStringList expected = c.Stored + c.New;
+        expected.sort();
+        QStringList rows = Rows(QStringLiteral("select GUID from ITEM"));
+        rows.sort();
+        EXPECT_EQ(rows, expected);
+    }
 }
 
 TEST_F(ItemStoreTest, ThousandsOfGuidsInOneFeed)

@@ -1,6 +1,8 @@
 #include "Exceptions.h"
 #include "RankingDbTestSupport.h"
+#include "RankingSchema.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -138,6 +140,50 @@ TEST_F(RankingDbTest, NewFileReadsVersion0AndUpgradesToTheFullSchema)
     UpgradeDatabase(Conn(), 6, 6);
     UpgradeDatabase(Conn(), 7, 6);
     EXPECT_EQ(Schema(), expectedSchema());
+}
+
+// Files in use were made and upgraded with these statements: however the scripts are put
+// together, each must stay byte for byte what it was (SHA-256 of its statements joined by LF).
+TEST(RankingDbScripts, TheCreationScriptAndEachUpgradeStepStayByteForByte)
+{
+    const auto digest = [](const QStringList& script) {
+        return QCryptographicHash::hash(script.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex();
+    };
+    EXPECT_EQ(digest(TRankingDatabase::CreationScript()),
+              QByteArray("1426d1e8ab984a1b95369210e6f6d8f2f990b08b1a66de3a819bda85017463df"));
+    const char* steps[] = {
+        "24e97a0c926b87e7db3c37196ee2173bc75a29f6962d85e5f2048fca61636620",
+        "2572e32f62a40a48ab67d2e8fc0d87d24282f2bd49bf9a7d7dbafc33451d0332",
+        "7f47237f3d2b7a509c1033a6a7e98270c54464b86c825fd48c3ec8db6c4498a5",
+        "c65cc8b5cec6cb377f41ad1350b0d1556b22f6f077eefe48c747dccc8b3c6e31",
+        "5f6b9b85c8f4c3bdc9dd4ebb81c19f6993f947065cf1f9ac01e64bf4578aab64",
+    };
+    for (int step = 1; step <= 5; ++step)
+        EXPECT_EQ(digest(TRankingDatabase::UpgradeScript(step)), QByteArray(steps[step - 1])) << step;
+}
+
+// The item store cuts each text to the length its schema table gives: a file at the current
+// version must have exactly those lengths, also where an upgrade changed one.
+TEST_F(RankingDbTest, TheColumnsTheItemStoreWritesHaveTheLengthsItCutsTo)
+{
+    CreateAtVersion6();
+    const auto length = [&](const char* table, const char* column) {
+        auto q = TRankingDatabase::GetQuery(Conn());
+        q->SetSQL(QStringLiteral(
+            "select coalesce(f.rdb$character_length, 0) from rdb$relation_fields rf join rdb$fields f on "
+            "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = :T and rf.rdb$field_name = "
+            ":C"));
+        q->ParamByName(QStringLiteral("T")).SetAsString(QLatin1String(table));
+        q->ParamByName(QStringLiteral("C")).SetAsString(QLatin1String(column));
+        q->Open();
+        return q->Eof() ? -1 : q->Fields(0).AsInteger();
+    };
+    EXPECT_EQ(length("GENRE", "GENRE"), RankingSchema::GenreName.Length);
+    EXPECT_EQ(length("GENRE", "WEBURL"), RankingSchema::GenreWebUrl.Length);
+    for (const char* table : {"ITEM", "TMP_ITEM"}) {
+        for (const auto& column : RankingSchema::ItemColumns)
+            EXPECT_EQ(length(table, column.Name), column.Length) << table << '.' << column.Name;
+    }
 }
 
 TEST_F(RankingDbTest, OlderFilesUpgradeFromEachVersion)

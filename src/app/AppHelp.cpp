@@ -1,7 +1,9 @@
 #include "AppHelp.h"
 
+#include "MessageDlg.h"
 #include "UtilityWindows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +51,16 @@ QStringList HelpFolderCandidates()
     const QString programDir = QCoreApplication::applicationDirPath();
     return {programDir + QStringLiteral("/help"), programDir + QStringLiteral("/../share/ravelstone/help"),
             QString::fromUtf8(RAVEL_SOURCE_HELP_DIR)};
+}
+
+// Names the page as the user types it into a browser: a file by its path, an address as it reads.
+QString CannotOpenMessage(const QUrl& Url)
+{
+    if (Url.isLocalFile())
+        return QStringLiteral("ページを開けませんでした。\n次のファイルをブラウザで開いてください。\n\n") +
+               QDir::toNativeSeparators(Url.toLocalFile());
+    return QStringLiteral("ページを開けませんでした。\n次のアドレスをブラウザで開いてください。\n\n") +
+           Url.toString();
 }
 
 } // namespace
@@ -111,5 +123,6 @@ void OpenUrl(const QUrl& Url)
         Opener()(Url);
         return;
     }
-    Utility::Windows::TShell::OpenWebSite(Url.toString(QUrl::FullyEncoded));
+    if (!Utility::Windows::TShell::OpenWebSite(Url.toString(QUrl::FullyEncoded)))
+        ShowWarning(QApplication::activeWindow(), CannotOpenMessage(Url));
 }

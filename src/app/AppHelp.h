@@ -27,7 +27,9 @@ QString HelpTopicPath(int Context);
 // The viewer the main window installs: opens the topic's page.
 void OpenHelpTopic(int Context);
 
-// Hands an address to the desktop's default program. Tests put an opener of their own in place.
+// Hands an address to the desktop's default program. Where the desktop cannot open it, a warning
+// names the page's file or address, so that the user can open it by hand. Tests put an opener of
+// their own in place.
 using TUrlOpener = std::function<void(const QUrl& Url)>;
 void SetUrlOpener(TUrlOpener Opener);
 void OpenUrl(const QUrl& Url);

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "AppTranslations.h"
 #include "Exceptions.h"
 #include "TRankingBatch.h"
 
@@ -33,11 +34,14 @@ void ClearQuitWhenLoopEnds(QCoreApplication* App)
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), FJapaneseQtTexts(std::make_unique<TJapaneseQtTexts>())
 {
     StopTransfersOnQuit();
     ClearQuitWhenLoopEnds(this);
 }
+
+TApplication::~TApplication() = default;
 
 bool TApplication::event(QEvent* Event)
 {

@@ -4,13 +4,18 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <memory>
+
+class TJapaneseQtTexts;
 
 class TApplication : public QApplication
 {
     Q_OBJECT
 
 public:
+    // Qt's own texts are in Japanese from here on, whatever the desktop's language.
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     // Every event goes through here, so an exception leaving a handler ends in the error box
     // and the event loop goes on.
@@ -45,4 +50,7 @@ public:
 
 protected:
     bool event(QEvent* Event) override;
+
+private:
+    std::unique_ptr<TJapaneseQtTexts> FJapaneseQtTexts;
 };

@@ -121,13 +121,13 @@ QString TShell::GetSpecialFolderLocation(int CSIDL, quintptr)
     return ExcludeTrailingPathDelimiter(QDir::cleanPath(path));
 }
 
-void TShell::OpenWebSite(const QString& URL, quintptr)
+bool TShell::OpenWebSite(const QString& URL, quintptr)
 {
     // Without a GUI application there is no desktop to hand the address to.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
+        return false;
     closeDescriptorsOnExec();
-    QDesktopServices::openUrl(QUrl::fromUserInput(URL));
+    return QDesktopServices::openUrl(QUrl::fromUserInput(URL));
 }
 
 bool TShell::Copy(const TStringDynArray& FileNames, const QString& Dir, bool Confirmation)

@@ -28,8 +28,9 @@ struct TShell
     // The folder's path without a trailing delimiter; empty when the folder is unknown.
     // Handle is accepted for callers written against window handles and not used.
     static QString GetSpecialFolderLocation(int CSIDL, quintptr Handle = 0);
-    // Opens the address with the desktop's default handler; a failure is silent.
-    static void OpenWebSite(const QString& URL, quintptr Handle = 0);
+    // Opens the address with the desktop's default handler. False when the desktop could not take
+    // it (no opener, no desktop at all); nothing is reported, the caller decides.
+    static bool OpenWebSite(const QString& URL, quintptr Handle = 0);
 
     // Files and folders (with their content) into Dir, created when missing. Names that do not
     // exist are skipped; nothing existing gives true at once. With Confirmation an existing target

@@ -1,5 +1,6 @@
 // Renders the dialogs under the offscreen platform into PNG files beside the test program, so that
 // their layout and Japanese captions can be looked at without a display.
+#include "AppTranslations.h"
 #include "DialogTestSupport.h"
 #include "FileDialogEx.h"
 #include "TRss.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
@@ -34,7 +36,7 @@ protected:
     static QString Folder() { return QCoreApplication::applicationDirPath() + u"/screenshots"_s; }
 
     // Writes the widget's picture and checks that it holds more than a blank face.
-    void Shoot(QWidget& widget, const QString& name)
+    void Shoot(QWidget& widget, const QString& name, QSize least = QSize(300, 200))
     {
         widget.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, 10000));
@@ -42,8 +44,8 @@ protected:
         ASSERT_FALSE(image.isNull());
         const QString path = Folder() + u'/' + name;
         ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
-        EXPECT_GT(image.width(), 300);
-        EXPECT_GT(image.height(), 200);
+        EXPECT_GT(image.width(), least.width());
+        EXPECT_GT(image.height(), least.height());
         QSet<QRgb> colours;
         for (int y = 0; y < image.height() && colours.size() < 8; y += 3)
             for (int x = 0; x < image.width(); x += 3)
@@ -104,6 +106,43 @@ TEST_F(DialogScreenshotTest, ShopList)
     AddShop(u"second-shop"_s, 3);
     TFormConfigShops list;
     Shoot(list, u"shop-list.png"_s);
+}
+
+TEST_F(DialogScreenshotTest, ShopListDeleteQuestion)
+{
+    const TJapaneseQtTexts texts;
+    AddShop(u"ravel-shop"_s, 10);
+    AddShop(u"second-shop"_s, 3);
+    TFormConfigShops list;
+    list.show();
+    list.ListViewShops->selectRow(1);
+    ModalScript script;
+    script.ExpectWindow<QMessageBox>([this](QMessageBox* box) {
+        Shoot(*box, u"shop-delete-question.png"_s, QSize(200, 80));
+        QueueClick(box->button(QMessageBox::No));
+    });
+    list.BtnDelete->click();
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(DialogScreenshotTest, FolderDialog)
+{
+    const TJapaneseQtTexts texts;
+    for (const QString& name : {u"キャプチャ画像"_s, u"HTMLファイル"_s, u"バックアップ"_s})
+        ASSERT_TRUE(QDir().mkpath(TempPath(u"Ravelstone/"_s + name)));
+    InitializeNewDatabase(Conn(), 6);
+    TFormConfigGeneral dialog(nullptr);
+    dialog.EditCaptureDir->setText(TempPath(u"Ravelstone"_s));
+    dialog.show();
+    ModalScript script;
+    script.ExpectWindow<QFileDialog>([this](QFileDialog* picker) {
+        // The list fills from a worker thread.
+        QTest::qWait(500);
+        Shoot(*picker, u"folder-dialog.png"_s);
+        picker->reject();
+    });
+    dialog.BtnSelectCaptureDir->click();
+    EXPECT_TRUE(script.Done());
 }
 
 TEST_F(DialogScreenshotTest, StartupDialog)

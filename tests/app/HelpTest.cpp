@@ -3,6 +3,7 @@
 #include "MessageDlg.h"
 #include "PageCapture.h"
 #include "ProgramInfo.h"
+#include "UnitFormAboutBox.h"
 #include "UnitFormConfigShop.h"
 #include "UnitFormConfigShops.h"
 #include "UnitFormMain.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -87,12 +90,17 @@ protected:
         return pages;
     }
 
-    // Clicks the Help button, then presses F1 in the shown window.
-    void PressHelpBothWays(QWidget& window, QPushButton* help)
+    static void ShowActive(QWidget& window)
     {
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    }
+
+    // Clicks the Help button, then presses F1 in the shown window.
+    void PressHelpBothWays(QWidget& window, QPushButton* help)
+    {
+        ShowActive(window);
         if (help) {
             EXPECT_TRUE(help->isEnabled());
             help->click();
@@ -185,6 +193,69 @@ TEST_F(HelpTest, TheHelpMenuOpensContentsAndTheProductsPages)
     // Without the main window nothing opens.
     Window.reset();
     ShowHelpContext(TFormMaintenanceDeleteOldData::HelpContext);
+    EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(HelpTest, WhereTheDesktopCannotOpenAPageAWarningNamesIt)
+{
+    // The offscreen platform has no opener at all, so the desktop's own opener fails on every page.
+    if (QGuiApplication::platformName() != u"offscreen"_s)
+        GTEST_SKIP() << "needs a desktop that cannot open pages";
+    SetUrlOpener({});
+    const QString file = u"ページを開けませんでした。\n次のファイルをブラウザで開いてください。\n\n"_s;
+    const QString address = u"ページを開けませんでした。\n次のアドレスをブラウザで開いてください。\n\n"_s;
+    const QString contents = file + HelpTopicPath(HelpContentsContext);
+    const QString rankingPage = file + HelpTopicPath(TFormUrl::HelpContext);
+    const QString product = address + TProgramInfo::ProductWebSite;
+
+    TFormUrl dialog(nullptr, -1);
+    TFormAboutBox about(nullptr);
+    struct Case
+    {
+        const char* Press;
+        std::function<void()> Action;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"ヘルプ", [this] { Window->ActionHelpShow->trigger(); }, contents},
+        {"製品ページ", [this] { Window->ActionHelpWebSite->trigger(); }, product},
+        {"メールマガジン", [this] { Window->ActionHelpShowVersionupMailmagazine->trigger(); },
+         address + TProgramInfo::VersionupMailmagazineUrl()},
+        {"Help button",
+         [&] {
+             ShowActive(dialog);
+             dialog.BtnHelp->click();
+         },
+         rankingPage},
+        {"F1",
+         [&] {
+             ShowActive(dialog);
+             QTest::keyClick(&dialog, Qt::Key_F1);
+         },
+         rankingPage},
+        {"the about box's address",
+         [&] {
+             about.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&about, 10000));
+             QTest::mouseClick(about.LabelUrl, Qt::LeftButton);
+         },
+         product},
+    };
+    for (const Case& c : cases) {
+        ModalScript script;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        script.ExpectWindow<QMessageBox>([&script, &icon](QMessageBox* box) {
+            script.Messages << box->text();
+            script.Titles << box->windowTitle();
+            icon = box->icon();
+            QueueClick(box->button(QMessageBox::Ok));
+        });
+        c.Action();
+        EXPECT_TRUE(QTest::qWaitFor([&script] { return script.Done(); }, 10000)) << c.Press;
+        EXPECT_EQ(script.Messages, QStringList{c.Message}) << c.Press;
+        EXPECT_EQ(script.Titles, QStringList{u"警告"_s}) << c.Press;
+        EXPECT_EQ(icon, QMessageBox::Warning) << c.Press;
+    }
     EXPECT_TRUE(Opened.isEmpty());
 }
 

@@ -24,9 +24,11 @@ TEST_F(ShellFoldersTest, SpecialFoldersFollowTheUsersFoldersWithoutTrailingDelim
     EXPECT_EQ(TShell::GetSpecialFolderLocation(12345, 0), QString());
 }
 
-TEST_F(ShellFoldersTest, OpeningAnAddressNothingCanOpenIsSilent)
+TEST_F(ShellFoldersTest, OpeningAnAddressNothingCanOpenIsSilentAndSaysSo)
 {
-    EXPECT_NO_THROW(TShell::OpenWebSite(QStringLiteral("nosuchscheme://nowhere"), 0));
+    bool opened = true;
+    EXPECT_NO_THROW(opened = TShell::OpenWebSite(QStringLiteral("nosuchscheme://nowhere"), 0));
+    EXPECT_FALSE(opened);
 }
 
 // ---------------------------------------------------------------------------------------------

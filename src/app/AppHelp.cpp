@@ -56,6 +56,9 @@ QStringList HelpFolderCandidates()
 // Names the page as the user types it into a browser: a file by its path, an address as it reads.
 QString CannotOpenMessage(const QUrl& Url)
 {
+    if (Url.isLocalFile() && QFileInfo(Url.toLocalFile()).isDir())
+        return QStringLiteral("フォルダを開けませんでした。\n次のフォルダを開いてください。\n\n") +
+               QDir::toNativeSeparators(Url.toLocalFile());
     if (Url.isLocalFile())
         return QStringLiteral("ページを開けませんでした。\n次のファイルをブラウザで開いてください。\n\n") +
                QDir::toNativeSeparators(Url.toLocalFile());
@@ -123,6 +126,7 @@ void OpenUrl(const QUrl& Url)
         Opener()(Url);
         return;
     }
+    // Fully encoded, so that blanks, "#" and "%" in a folder's name reach the file manager as they are.
     if (!Utility::Windows::TShell::OpenWebSite(Url.toString(QUrl::FullyEncoded)))
         ShowWarning(QApplication::activeWindow(), CannotOpenMessage(Url));
 }

@@ -25,7 +25,6 @@
 #include "UnitFormStartupDialog.h"
 #include "UnitFormUrl.h"
 #include "UtilityVclUtils.h"
-#include "UtilityWindows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -696,9 +695,7 @@ void TFormMain::OpenOutputFolder(const QString& Dir)
 {
     if (!TRankingBatch::ForceFolder(Dir))
         return;
-    // Fully encoded, so that blanks, "#" and "%" in the folder's name reach the file manager as they are.
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(Dir).absoluteFilePath());
-    Utility::Windows::TShell::OpenWebSite(url.toString(QUrl::FullyEncoded));
+    OpenUrl(QUrl::fromLocalFile(QFileInfo(Dir).absoluteFilePath()));
 }
 
 void TFormMain::BtnCancelClick()

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -273,6 +276,27 @@ TEST_F(FolderOpenTest, AFolderThatCannotBeMadeIsNotOpened)
     w.ActionFolderOpenHtml->trigger();
     EXPECT_TRUE(Recorder.Urls.isEmpty());
     EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(FolderOpenTest, WhereTheDesktopCannotOpenAFolderAWarningNamesIt)
+{
+    // The offscreen platform has no opener at all once the test's handler is gone.
+    if (QGuiApplication::platformName() != u"offscreen"_s)
+        GTEST_SKIP() << "needs a desktop that cannot open folders";
+    QDesktopServices::unsetUrlHandler(u"file"_s);
+    const QString capture = TempPath(u"出力/capture #1"_s);
+    SaveDbConfig(Conn(), TDBConfig(capture, QString()));
+    TFormMain w;
+    ModalScript script;
+    script.ExpectWindow<QMessageBox>([&script](QMessageBox* box) {
+        script.Messages << box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        QueueClick(box->button(QMessageBox::Ok));
+    });
+    w.ActionFolderOpenCapture->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&script] { return script.Done(); }, 10000));
+    EXPECT_EQ(script.Messages,
+              QStringList{u"フォルダを開けませんでした。\n次のフォルダを開いてください。\n\n"_s + capture});
 }
 
 } // namespace

@@ -67,6 +67,8 @@ protected:
         Batch->FtpPort = Ftp->Port();
         Batch->FeedLimits.ConnectTimeout = std::chrono::seconds(5);
         Batch->FeedLimits.StallTime = std::chrono::seconds(1);
+        // Past the time a stall before the answer takes to be noticed.
+        Batch->FeedLimits.TotalTime = std::chrono::seconds(3);
         QObject::connect(Batch.get(), &TRankingBatch::StatusChanged, [this](const QString& text) {
             Status << text;
             if (OnStatus)
@@ -314,12 +316,19 @@ TEST_F(RankingBatchTest, AFailingPageDoesNotStopTheOthers)
         {u"stalls"_s, false, u"stalled"_s},
         {u"dead"_s, false, u"127.0.0.1:1"_s},
         {u"notxml"_s, true, QString()},
+        // Sent just fast enough never to stall, chunked or with a length; the next page follows.
+        {u"drips"_s, false, u"/rss/drips took longer than 3 s and was stopped."_s},
+        {u"drips-sized"_s, false, u"/rss/drips-sized took longer than 3 s and was stopped."_s},
     };
     std::vector<int> ids;
     for (const Case& c : cases)
         ids.push_back(AddPage(c.Key, c.Key));
     const int good = AddPage(u"良"_s, u"good"_s);
     Http->SetStall("/rss/stalls");
+    Http->SetDrip("/rss/drips", std::string(1000, 'x'), std::chrono::milliseconds(100),
+                  HttpTestServer::TLength::Chunked);
+    Http->SetDrip("/rss/drips-sized", std::string(1000, 'x'), std::chrono::milliseconds(100),
+                  HttpTestServer::TLength::Announced);
     ServeFeed(u"notxml"_s, "<html><body>maintenance</body></html>");
     ServeFeed(u"good"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
     // The ranking page itself cannot be reached: the items stay, the picture comes next time.

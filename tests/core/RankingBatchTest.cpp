@@ -361,6 +361,27 @@ TEST_F(RankingBatchTest, AFailingPageDoesNotStopTheOthers)
     EXPECT_EQ(Captures(), QStringList{u"良_"_s + BuildStamp + u".jpg"_s});
 }
 
+// Names too long for a file name are cut; two pages that differ only past the cut still keep a
+// picture each, in the same run and with the same build date.
+TEST_F(RankingBatchTest, TwoLongPageNamesAlikeUpToTheCutBothGetTheirPicture)
+{
+    const QString common(78, u'総');
+    const int daily = AddPage(common + u"デイリー"_s, u"daily"_s);
+    const int weekly = AddPage(common + u"週間"_s, u"weekly"_s);
+    ServeFeed(u"daily"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServeFeed(u"weekly"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-2"_s, u"shop-b"_s, 1, u"商品"_s}}));
+    ServePage(u"daily"_s);
+    ServePage(u"weekly"_s);
+
+    EXPECT_TRUE(Fetch());
+    EXPECT_EQ(Requests("/page/daily"), 1);
+    EXPECT_EQ(Requests("/page/weekly"), 1);
+    QStringList expected{common + u"~%1_"_s.arg(daily) + BuildStamp + u".jpg"_s,
+                         common + u"~%1_"_s.arg(weekly) + BuildStamp + u".jpg"_s};
+    expected.sort();
+    EXPECT_EQ(Captures(), expected) << StatusText();
+}
+
 TEST_F(RankingBatchTest, AWrongFtpPasswordIsReportedAndTheOtherShopsAreUploaded)
 {
     {

@@ -21,7 +21,7 @@ struct TransferLimits
     // Abort when no byte moves for this long (checked per second). Zero turns the check off.
     std::chrono::seconds StallTime{60};
     // The whole transfer, connecting included: a server that sends just enough never to stall is
-    // cut off here. Zero turns the limit off.
+    // cut off here (checked about once a second). Zero turns the limit off.
     std::chrono::milliseconds TotalTime{DownloadTimeLimit};
     // A larger answer is aborted rather than held in memory.
     qint64 MaxBodyBytes = qint64(64) * 1024 * 1024;

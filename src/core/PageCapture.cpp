@@ -423,10 +423,16 @@ QString FitFileNameStem(QString Stem, qsizetype SuffixBytes)
 
 } // namespace
 
-QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime LastBuildDate)
+QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime LastBuildDate, int PageId)
 {
     const QString suffix = u"_%1.jpg"_s.arg(FormatDateTime(u"yyyymmddhhnnss"_s, LastBuildDate));
-    const QString stem =
-        FitFileNameStem(StringUtility::TFileUtils::GetUsingFileName(Name), QFile::encodeName(suffix).size());
+    const QString safeName = StringUtility::TFileUtils::GetUsingFileName(Name);
+    const qsizetype suffixBytes = QFile::encodeName(suffix).size();
+    QString stem = FitFileNameStem(safeName, suffixBytes);
+    if (stem.size() < safeName.size()) {
+        // Pages whose names differ only past the cut would share one picture.
+        const QString mark = u"~%1"_s.arg(PageId);
+        stem = FitFileNameStem(safeName, suffixBytes + QFile::encodeName(mark).size()) + mark;
+    }
     return IncludeTrailingPathDelimiter(Dir) + stem + suffix;
 }

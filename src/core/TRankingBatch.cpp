@@ -210,7 +210,7 @@ QStringList TRankingBatch::StoreNewItems(TRakuenRankingRss& Feed,
 void TRankingBatch::CapturePicture(const TRss& Page, const TRakuenRankingRss& Feed)
 {
     try {
-        const QString file = MakeCaptureFileName(FFolders.CaptureDir, Page.Name, Feed.lastBuildDate);
+        const QString file = MakeCaptureFileName(FFolders.CaptureDir, Page.Name, Feed.lastBuildDate, Page.ID);
         if (QFileInfo::exists(file))
             return;
         emit StatusChanged(u"キャプチャ画像を取得します。"_s);

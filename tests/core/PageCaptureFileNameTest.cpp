@@ -27,35 +27,53 @@ TEST(MakeCaptureFileNameTest, FolderSafePageNameAndBuildDate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Dir.toStdString() + " + " + c.Name.toStdString());
-        const QString file = MakeCaptureFileName(c.Dir, c.Name, c.BuildDate);
+        const QString file = MakeCaptureFileName(c.Dir, c.Name, c.BuildDate, 7);
         EXPECT_EQ(file, c.Expected);
         EXPECT_EQ(QFileInfo(file).path(), u"/cap"_s);
     }
 }
 
-TEST(MakeCaptureFileNameTest, LongPageNamesAreCutToAFileNameTheSystemHolds)
+// A cut name carries "~<page id>" before the date, so that two pages whose names differ only past
+// the cut keep a picture each; a name that fits stays as it is.
+TEST(MakeCaptureFileNameTest, LongPageNamesAreCutToAFileNameTheSystemHoldsAndMarkedWithThePage)
 {
     const TDateTime date = EncodeDateTime(2015, 2, 8, 7, 0, 0, 0);
     const QString suffix = u"_20150208070000.jpg"_s;
     const struct
     {
         QString Name;
+        int PageId;
         qsizetype KeptUnits; // of the name, in UTF-16 units
+        QString Mark;
     } cases[] = {
-        {QString(75, u'総'), 75},  // 244 bytes: fits as it is
-        {QString(78, u'総'), 78},  // 253 bytes
-        {QString(79, u'総'), 78},  // 256 bytes: one character too many
-        {QString(120, u'総'), 78}, // the long name a user can type
-        {QString(300, u'a'), 236}, // one byte a character
-        {u"a"_s + QString(60, u'総') + QString(u"😀"_s).repeated(20),
-         1 + 60 + 2 * 13}, // a pair is never split
+        {QString(75, u'総'), 7, 75, QString()},       // 244 bytes: fits as it is
+        {QString(78, u'総'), 123456, 78, QString()},  // 253 bytes
+        {QString(79, u'総'), 7, 78, u"~7"_s},         // 256 bytes: one character too many
+        {QString(79, u'総'), 12345, 76, u"~12345"_s}, // a longer mark leaves less of the name
+        {QString(120, u'総'), 7, 78, u"~7"_s},        // the long name a user can type
+        {QString(300, u'a'), 7, 234, u"~7"_s},        // one byte a character
+        {QString(236, u'a'), 7, 236, QString()},      // exactly 255 bytes with the date
+        {QString(237, u'a'), 7, 234, u"~7"_s},
+        {u"a"_s + QString(60, u'総') + QString(u"😀"_s).repeated(20), 7, 1 + 60 + 2 * 13,
+         u"~7"_s}, // a pair is never split
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name.size());
-        const QString file = MakeCaptureFileName(u"/cap"_s, c.Name, date);
+        SCOPED_TRACE(testing::Message() << c.Name.size() << " units, page " << c.PageId);
+        const QString file = MakeCaptureFileName(u"/cap"_s, c.Name, date, c.PageId);
         const QString name = QFileInfo(file).fileName();
         EXPECT_LE(QFile::encodeName(name).size(), 255);
-        EXPECT_EQ(name, c.Name.left(c.KeptUnits) + suffix);
+        EXPECT_EQ(name, c.Name.left(c.KeptUnits) + c.Mark + suffix);
         EXPECT_FALSE(name.toUtf8().contains("\xEF\xBF\xBD")) << "a surrogate pair was split";
     }
+}
+
+TEST(MakeCaptureFileNameTest, LongNamesThatDifferOnlyPastTheCutGetNamesOfTheirOwn)
+{
+    const TDateTime date = EncodeDateTime(2015, 2, 8, 7, 0, 0, 0);
+    const QString common(78, u'総');
+    const QString first = MakeCaptureFileName(u"/cap"_s, common + u"デイリー"_s, date, 1);
+    const QString second = MakeCaptureFileName(u"/cap"_s, common + u"週間"_s, date, 2);
+    EXPECT_NE(first, second);
+    // The same page keeps its name from run to run, so its picture is taken once.
+    EXPECT_EQ(MakeCaptureFileName(u"/cap"_s, common + u"デイリー"_s, date, 1), first);
 }

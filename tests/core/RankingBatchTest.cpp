@@ -67,6 +67,8 @@ protected:
         Batch->FtpPort = Ftp->Port();
         Batch->FeedLimits.ConnectTimeout = std::chrono::seconds(5);
         Batch->FeedLimits.StallTime = std::chrono::seconds(1);
+        // Past the time a stall before the answer takes to be noticed.
+        Batch->FeedLimits.TotalTime = std::chrono::seconds(3);
         QObject::connect(Batch.get(), &TRankingBatch::StatusChanged, [this](const QString& text) {
             Status << text;
             if (OnStatus)
@@ -314,12 +316,19 @@ TEST_F(RankingBatchTest, AFailingPageDoesNotStopTheOthers)
         {u"stalls"_s, false, u"stalled"_s},
         {u"dead"_s, false, u"127.0.0.1:1"_s},
         {u"notxml"_s, true, QString()},
+        // Sent just fast enough never to stall, chunked or with a length; the next page follows.
+        {u"drips"_s, false, u"/rss/drips took longer than 3 s and was stopped."_s},
+        {u"drips-sized"_s, false, u"/rss/drips-sized took longer than 3 s and was stopped."_s},
     };
     std::vector<int> ids;
     for (const Case& c : cases)
         ids.push_back(AddPage(c.Key, c.Key));
     const int good = AddPage(u"良"_s, u"good"_s);
     Http->SetStall("/rss/stalls");
+    Http->SetDrip("/rss/drips", std::string(1000, 'x'), std::chrono::milliseconds(100),
+                  HttpTestServer::TLength::Chunked);
+    Http->SetDrip("/rss/drips-sized", std::string(1000, 'x'), std::chrono::milliseconds(100),
+                  HttpTestServer::TLength::Announced);
     ServeFeed(u"notxml"_s, "<html><body>maintenance</body></html>");
     ServeFeed(u"good"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
     // The ranking page itself cannot be reached: the items stay, the picture comes next time.
@@ -350,6 +359,27 @@ TEST_F(RankingBatchTest, AFailingPageDoesNotStopTheOthers)
     ServePage(u"good"_s);
     EXPECT_TRUE(Fetch());
     EXPECT_EQ(Captures(), QStringList{u"良_"_s + BuildStamp + u".jpg"_s});
+}
+
+// Names too long for a file name are cut; two pages that differ only past the cut still keep a
+// picture each, in the same run and with the same build date.
+TEST_F(RankingBatchTest, TwoLongPageNamesAlikeUpToTheCutBothGetTheirPicture)
+{
+    const QString common(78, u'総');
+    const int daily = AddPage(common + u"デイリー"_s, u"daily"_s);
+    const int weekly = AddPage(common + u"週間"_s, u"weekly"_s);
+    ServeFeed(u"daily"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-1"_s, u"shop-a"_s, 1, u"商品"_s}}));
+    ServeFeed(u"weekly"_s, FeedBytes(u"総合"_s, BuildDate, {{u"g-2"_s, u"shop-b"_s, 1, u"商品"_s}}));
+    ServePage(u"daily"_s);
+    ServePage(u"weekly"_s);
+
+    EXPECT_TRUE(Fetch());
+    EXPECT_EQ(Requests("/page/daily"), 1);
+    EXPECT_EQ(Requests("/page/weekly"), 1);
+    QStringList expected{common + u"~%1_"_s.arg(daily) + BuildStamp + u".jpg"_s,
+                         common + u"~%1_"_s.arg(weekly) + BuildStamp + u".jpg"_s};
+    expected.sort();
+    EXPECT_EQ(Captures(), expected) << StatusText();
 }
 
 TEST_F(RankingBatchTest, AWrongFtpPasswordIsReportedAndTheOtherShopsAreUploaded)

@@ -15,6 +15,8 @@ Net::TransferLimits ShortLimits()
     Net::TransferLimits limits;
     limits.ConnectTimeout = 2s;
     limits.StallTime = 1s;
+    // Past the time a stall before the answer takes to be noticed.
+    limits.TotalTime = 3s;
     return limits;
 }
 
@@ -86,8 +88,9 @@ TEST_F(CheckUrlTest, AnAnswerThatIsNoPageFails)
     Server().SetRedirect("/nowhere/", 302, "");
     Server().SetAnswer("/broken/", 500, "error");
     Server().SetStall("/stalled/");
+    Server().SetDrip("/dripping/", std::string(1000, 'x'), 100ms, HttpTestServer::TLength::Chunked);
     for (const char* path :
-         {"/gone/", "/gone-relative/", "/nowhere/", "/missing/", "/broken/", "/stalled/"}) {
+         {"/gone/", "/gone-relative/", "/nowhere/", "/missing/", "/broken/", "/stalled/", "/dripping/"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Check(Server().Url(path)), u"(failed)"_s);
     }

@@ -41,6 +41,16 @@ TEST(FtpListingTest, ReadsUnixAndDosLinesAndSkipsTheRest)
     }
 }
 
+// A page the size of the one a dropped connection once cut off, with bare LF line ends so that
+// both transfer types store it unchanged.
+QByteArray LargePage()
+{
+    QByteArray page;
+    for (int line = 0; page.size() < 1350880; ++line)
+        page += "<tr><td>" + QByteArray::number(line) + "</td><td>\xC6\xFC\xCB\xDC</td></tr>\n";
+    return page;
+}
+
 class FtpClientTest : public TempHomeTest
 {
 protected:
@@ -62,7 +72,7 @@ protected:
     }
     // Replaces a running server; the files stay.
     void StartServer(FtpTestServer::TRename Rename = FtpTestServer::TRename::Allowed,
-                     qint64 CutUploadsAfter = -1, qint64 StallUploadsAfter = -1)
+                     qint64 CutUploadsAfter = -1, qint64 StallUploadsAfter = -1, qint64 ThrottleUploads = -1)
     {
         Client.Disconnect();
         FServer = std::make_unique<FtpTestServer>(TempPath(u"ftp"_s));
@@ -70,6 +80,7 @@ protected:
         FServer->SetRename(Rename);
         FServer->SetCutUploadsAfter(CutUploadsAfter);
         FServer->SetStallUploadsAfter(StallUploadsAfter);
+        FServer->SetThrottleUploads(ThrottleUploads);
         FServer->Start();
         Client.Port = FServer->Port();
     }
@@ -77,6 +88,16 @@ protected:
     QStringList RemoteFiles(const QString& dir) const
     {
         return QDir(Home() + u'/' + dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QString RemotePage() const { return Home() + u"/ravelstone/shop-a.html"_s; }
+    // The shop's old page on the server and a large new one to send; returns the new one's file.
+    QString PrepareLargeUpload()
+    {
+        QDir().mkpath(Home() + u"/ravelstone"_s);
+        WriteFileBytes(RemotePage(), OldPage);
+        const QString local = TempPath(u"shop-a.html"_s);
+        WriteFileBytes(local, LargePage());
+        return local;
     }
     static std::vector<QString> Names(const std::vector<FtpListItem>& items)
     {
@@ -87,6 +108,7 @@ protected:
     }
 
     FtpClient Client;
+    const QByteArray OldPage = "<html>old page</html>\n";
 
 private:
     std::unique_ptr<FtpTestServer> FServer;
@@ -146,16 +168,6 @@ TEST_F(FtpClientTest, FailuresThrowAndLeaveTheStateAsItWas)
     EXPECT_THROW(Client.Put(TempPath(u"no-such-file.html"_s), u"x.html"_s), EFOpenError);
     // The connection still serves after the failures.
     EXPECT_EQ(Names(Client.List()), std::vector<QString>{u"taken"_s});
-}
-
-// A page the size of the one a dropped connection once cut off, with bare LF line ends so that
-// both transfer types store it unchanged.
-QByteArray LargePage()
-{
-    QByteArray page;
-    for (int line = 0; page.size() < 1350880; ++line)
-        page += "<tr><td>" + QByteArray::number(line) + "</td><td>\xC6\xFC\xCB\xDC</td></tr>\n";
-    return page;
 }
 
 TEST_F(FtpClientTest, AnUploadCutHalfWayLeavesTheOldPageAndNoTemporaryFile)
@@ -224,12 +236,7 @@ TEST_F(FtpClientTest, AWholeUploadReplacesThePageAndServersWithoutRenameStillGet
 TEST_F(FtpClientTest, AStalledUploadEndsAtOnceWhenStoppedAndLeavesTheOldPage)
 {
     StartServer(FtpTestServer::TRename::Allowed, -1, 64 * 1024);
-    QDir().mkpath(Home() + u"/ravelstone"_s);
-    const QString remote = Home() + u"/ravelstone/shop-a.html"_s;
-    const QByteArray oldPage = "<html>old page</html>\n";
-    WriteFileBytes(remote, oldPage);
-    const QString local = TempPath(u"shop-a.html"_s);
-    WriteFileBytes(local, LargePage());
+    const QString local = PrepareLargeUpload();
 
     for (const TStopBy by : {TStopBy::Quitting, TStopBy::Cancelling}) {
         SCOPED_TRACE(testing::PrintToString(by));
@@ -242,8 +249,33 @@ TEST_F(FtpClientTest, AStalledUploadEndsAtOnceWhenStoppedAndLeavesTheOldPage)
         stop.RaiseAfter(std::chrono::milliseconds(500));
         EXPECT_THROW(Client.Put(local, u"shop-a.html"_s), EAbort);
         Client.Disconnect();
-        EXPECT_EQ(ReadFileBytes(remote), oldPage);
+        EXPECT_EQ(ReadFileBytes(RemotePage()), OldPage);
     }
+}
+
+// A server that takes the page slowly but steadily never trips the stall limit; the time limit
+// ends the upload, and the old page stays as it was, alone.
+TEST_F(FtpClientTest, AnUploadSlowerThanItsTimeLimitFailsAndLeavesTheOldPage)
+{
+    StartServer(FtpTestServer::TRename::Allowed, -1, -1, 32 * 1024);
+    const QString local = PrepareLargeUpload();
+    Client.Limits.TotalTime = std::chrono::seconds(2);
+    Client.Connect();
+    Client.ChangeDir(u"ravelstone"_s);
+    const TWatchdog watchdog(std::chrono::seconds(20), "a slow upload");
+
+    try {
+        Client.Put(local, u"shop-a.html"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const EAbort& e) {
+        ADD_FAILURE() << "stopped as if by the user: " << e.what();
+    } catch (const ENetworkError& e) {
+        EXPECT_EQ(e.Message(), u"The request to ftp://127.0.0.1:%1/ravelstone/ravelstone-upload.tmp took "
+                               "longer than 2 s and was stopped."_s.arg(Client.Port));
+    }
+    Client.Disconnect();
+    EXPECT_EQ(ReadFileBytes(RemotePage()), OldPage);
+    EXPECT_EQ(RemoteFiles(u"ravelstone"_s), QStringList{u"shop-a.html"_s});
 }
 
 } // namespace

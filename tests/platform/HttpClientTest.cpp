@@ -27,6 +27,9 @@ TransferLimits ShortLimits()
     TransferLimits limits;
     limits.ConnectTimeout = 500ms;
     limits.StallTime = 1s;
+    // Past the time a stall inside the body takes to be noticed (libcurl averages the speed over
+    // five seconds): a stall must still be reported as one.
+    limits.TotalTime = 10s;
     limits.MaxBodyBytes = 4096;
     return limits;
 }
@@ -312,6 +315,26 @@ INSTANTIATE_TEST_SUITE_P(
                                   "The address \"%1\" cannot be used ("}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A server that sends just enough never to stall is cut off at the time limit, whether the body
+// comes in chunks or with its length announced; the message tells it from a stall and a stop.
+TEST_F(HttpClientTest, ABodyDrippedPastTheTimeLimitFailsThere)
+{
+    using TLength = HttpTestServer::TLength;
+    TransferLimits limits = ShortLimits();
+    limits.TotalTime = 2s;
+    for (const TLength length : {TLength::Chunked, TLength::Announced}) {
+        SCOPED_TRACE(length == TLength::Chunked ? "chunked" : "with length");
+        Server().SetDrip("/feed", std::string(1000, 'x'), 100ms, length);
+        const QString url = Server().Url("/feed");
+        const TWatchdog watchdog(10s, "a dripped download");
+
+        const QString message = NetworkFailureOf([&] { HttpClient(limits).Get(url); });
+
+        EXPECT_EQ(message,
+                  QStringLiteral("The request to %1 took longer than 2 s and was stopped.").arg(url));
+    }
+}
+
 TEST_F(HttpClientTest, BodyUpToTheLimitIsKept)
 {
     Server().SetAnswer("/sized", 200, std::string(4096, 'a'));
@@ -377,8 +400,8 @@ class HttpStopTest : public HttpServerTest, public ::testing::WithParamInterface
 {
 };
 
-// With the program's own limits (30 s to connect, 60 s without data) a stop still ends the transfer
-// at once; the watchdog fails the test long before either limit.
+// With the program's own limits (30 s to connect, 60 s without data, 3 min in all) a stop still
+// ends the transfer at once; the watchdog fails the test long before any limit.
 TEST_P(HttpStopTest, EndsAHangingTransferWithAbort)
 {
     const StopCase& c = GetParam();
@@ -422,6 +445,11 @@ QString StalledInTheBody(HttpTestServer& server, std::unique_ptr<LoopbackTrap>&)
     server.SetStallAfter("/feed", "<rss><channel>");
     return server.Url("/feed");
 }
+QString Dripping(HttpTestServer& server, std::unique_ptr<LoopbackTrap>&)
+{
+    server.SetDrip("/feed", std::string(1000, 'x'), 100ms, HttpTestServer::TLength::Announced);
+    return server.Url("/feed");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, HttpStopTest,
@@ -430,7 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"QuitInsideTheBody", StalledInTheBody, TStopBy::Quitting},
                       StopCase{"CancelWhileConnecting", NeverAccepted, TStopBy::Cancelling},
                       StopCase{"CancelBeforeTheAnswer", NeverAnswered, TStopBy::Cancelling},
-                      StopCase{"CancelInsideTheBody", StalledInTheBody, TStopBy::Cancelling}),
+                      StopCase{"QuitWhileDripping", Dripping, TStopBy::Quitting},
+                      StopCase{"CancelInsideTheBody", StalledInTheBody, TStopBy::Cancelling},
+                      StopCase{"CancelWhileDripping", Dripping, TStopBy::Cancelling}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HttpClientTest, NoRequestStartsOnceAStopIsRaised)

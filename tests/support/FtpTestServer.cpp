@@ -92,6 +92,8 @@ void FtpTestServer::Start()
         arguments << QStringLiteral("--cut-uploads-after") << QString::number(FCutUploadsAfter);
     if (FStallUploadsAfter >= 0)
         arguments << QStringLiteral("--stall-uploads-after") << QString::number(FStallUploadsAfter);
+    if (FThrottleUploads >= 0)
+        arguments << QStringLiteral("--throttle-uploads") << QString::number(FThrottleUploads);
     if (FRename == TRename::Refused)
         arguments << QStringLiteral("--rename") << QStringLiteral("refuse");
     if (FRename == TRename::NotOverExisting)

@@ -26,6 +26,9 @@ public:
     // Before Start: every upload's data connection stops being read once Bytes have arrived and
     // stays open, so the client's transfer stalls; negative for whole uploads.
     void SetStallUploadsAfter(qint64 Bytes) { FStallUploadsAfter = Bytes; }
+    // Before Start: every upload is read at BytesPerSecond, slowly but without stalling; negative
+    // for full speed.
+    void SetThrottleUploads(qint64 BytesPerSecond) { FThrottleUploads = BytesPerSecond; }
     // Returns once the server accepts connections; std::runtime_error when it does not start.
     void Start();
     void Stop();
@@ -47,6 +50,7 @@ private:
     TRename FRename = TRename::Allowed;
     qint64 FCutUploadsAfter = -1;
     qint64 FStallUploadsAfter = -1;
+    qint64 FThrottleUploads = -1;
     QProcess FProcess;
     int FPort = 0;
 };

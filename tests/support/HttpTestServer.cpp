@@ -111,6 +111,28 @@ void HttpTestServer::SetChunked(const std::string& Path, std::string Body)
     });
 }
 
+void HttpTestServer::SetDrip(const std::string& Path, std::string Body, std::chrono::milliseconds Interval,
+                             TLength Length)
+{
+    SetHandler(Path, [this, Body = std::move(Body), Interval, Length](const httplib::Request&,
+                                                                      httplib::Response& response) {
+        const auto drip = [this, Body, Interval](size_t offset, httplib::DataSink& sink) {
+            if (offset >= Body.size()) {
+                sink.done();
+                return true;
+            }
+            return PauseWhileRunning(Interval) && sink.write(Body.data() + offset, 1);
+        };
+        if (Length == TLength::Chunked) {
+            response.set_chunked_content_provider("text/plain", drip);
+            return;
+        }
+        response.set_content_provider(
+            Body.size(), "text/plain",
+            [drip](size_t offset, size_t, httplib::DataSink& sink) { return drip(offset, sink); });
+    });
+}
+
 int HttpTestServer::RequestCount(const std::string& Path) const
 {
     std::lock_guard lock(FMutex);
@@ -133,6 +155,12 @@ void HttpTestServer::Dispatch(const httplib::Request& Request, httplib::Response
         return;
     }
     handler(Request, Response);
+}
+
+bool HttpTestServer::PauseWhileRunning(std::chrono::milliseconds Delay)
+{
+    std::unique_lock lock(FMutex);
+    return !FStopped.wait_for(lock, Delay, [this] { return FStopping; });
 }
 
 void HttpTestServer::WaitWhileRunning()

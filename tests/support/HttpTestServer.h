@@ -41,6 +41,11 @@ public:
     void SetStallAfter(const std::string& Path, std::string FirstBytes);
     // Sends Body in pieces of unknown length (chunked).
     void SetChunked(const std::string& Path, std::string Body);
+    // Sends Body one byte every Interval, never stalling, chunked or with its length announced;
+    // ends when the client goes or the server stops.
+    enum class TLength { Chunked, Announced };
+    void SetDrip(const std::string& Path, std::string Body, std::chrono::milliseconds Interval,
+                 TLength Length);
 
     int RequestCount(const std::string& Path) const;
 
@@ -51,6 +56,8 @@ private:
     void Dispatch(const httplib::Request& Request, httplib::Response& Response);
     // Returns when the server stops, or after StallCap at the latest.
     void WaitWhileRunning();
+    // False once the server stops; true after Delay otherwise.
+    bool PauseWhileRunning(std::chrono::milliseconds Delay);
 
     httplib::Server FServer;
     std::thread FThread;

@@ -1,7 +1,7 @@
 """An FTP server for tests, on 127.0.0.1 only.
 
 Usage: ftp_test_server.py [--cut-uploads-after BYTES] [--stall-uploads-after BYTES]
-                          [--rename allow|refuse|not-over]
+                          [--throttle-uploads BYTES] [--rename allow|refuse|not-over]
                           PASSIVE_FIRST PASSIVE_LAST USER PASSWORD HOME [USER PASSWORD HOME ...]
 
 Listens on a free port, prints "READY <port>" on a line of its own once it accepts
@@ -12,6 +12,7 @@ folders in its own home folder.
                            what came until then stays in the file, the reply is 426.
 --stall-uploads-after BYTES  every upload's data connection stops being read once BYTES have
                            arrived and is held open: the client's sending stalls.
+--throttle-uploads BYTES   every upload is read at BYTES a second: slow, but never stalled.
 --rename refuse            RNFR and RNTO are refused (550), as on servers without renaming.
 --rename not-over          RNTO onto an existing file is refused (550).
 """
@@ -21,7 +22,7 @@ import struct
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -65,6 +66,13 @@ def stalling_dtp_handler(limit):
     return StallingDTPHandler
 
 
+def throttled_dtp_handler(bytes_per_second):
+    class SlowDTPHandler(ThrottledDTPHandler):
+        read_limit = bytes_per_second
+
+    return SlowDTPHandler
+
+
 def make_handler(options, authorizer):
     class Handler(FTPHandler):
         def ftp_RNFR(self, path):
@@ -90,6 +98,8 @@ def make_handler(options, authorizer):
         Handler.dtp_handler = cutting_dtp_handler(options.cut_uploads_after)
     if options.stall_uploads_after is not None:
         Handler.dtp_handler = stalling_dtp_handler(options.stall_uploads_after)
+    if options.throttle_uploads is not None:
+        Handler.dtp_handler = throttled_dtp_handler(options.throttle_uploads)
     return Handler
 
 
@@ -97,6 +107,7 @@ def parse(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--cut-uploads-after", type=int)
     parser.add_argument("--stall-uploads-after", type=int)
+    parser.add_argument("--throttle-uploads", type=int)
     parser.add_argument("--rename", choices=("allow", "refuse", "not-over"), default="allow")
     parser.add_argument("passive_first", type=int)
     parser.add_argument("passive_last", type=int)

@@ -21,6 +21,11 @@ QString FormatDuration(std::chrono::milliseconds Duration)
 
 std::atomic<TProcessAbortCheck> ProcessAbortCheck{nullptr};
 
+// The progress callback ends a transfer at its time limit, so that the message can say which limit
+// ended it (libcurl reports every limit as one "timed out"); libcurl's own limit, this much later,
+// stays as a backstop.
+constexpr std::chrono::seconds TotalTimeBackstop{2};
+
 } // namespace
 
 void SetProcessAbortCheck(TProcessAbortCheck Check) noexcept
@@ -98,6 +103,9 @@ void CurlEasy::SetLimits(const TransferLimits& Limits)
 {
     FLimits = Limits;
     SetOption(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Limits.ConnectTimeout.count()));
+    const bool timed = Limits.TotalTime.count() > 0;
+    SetOption(CURLOPT_TIMEOUT_MS,
+              timed ? static_cast<long>((Limits.TotalTime + TotalTimeBackstop).count()) : 0L);
     SetOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
     SetOption(CURLOPT_LOW_SPEED_TIME, static_cast<long>(Limits.StallTime.count()));
     // Replies on a control connection (FTP) are outside the speed check.
@@ -139,6 +147,8 @@ CurlEasy::TAbort CurlEasy::AbortWanted() const
         return TAbort::Quitting;
     if (FLimits.Cancelled && FLimits.Cancelled())
         return TAbort::Cancelled;
+    if (TotalTimeUsedUp())
+        return TAbort::TimeUp;
     return TAbort::None;
 }
 
@@ -154,8 +164,22 @@ int CurlEasy::OnProgress(void* UserData, curl_off_t, curl_off_t, curl_off_t, cur
     return self->FAbort == TAbort::None ? 0 : 1;
 }
 
+bool CurlEasy::TotalTimeUsedUp() const
+{
+    return FLimits.TotalTime.count() > 0 && std::chrono::steady_clock::now() - FStarted >= FLimits.TotalTime;
+}
+
+QString CurlEasy::TimeUpText() const
+{
+    return QStringLiteral("The request to %1 took longer than %2 and was stopped.")
+        .arg(DisplayUrl(), FormatDuration(FLimits.TotalTime));
+}
+
 void CurlEasy::ThrowAbort() const
 {
+    // Not the user's stop: the transfer failed.
+    if (FAbort == TAbort::TimeUp)
+        throw ENetworkError(TimeUpText());
     const QString url = DisplayUrl();
     if (FAbort == TAbort::Quitting)
         throw EAbort(QStringLiteral("The request to %1 was stopped: the program is quitting.").arg(url));
@@ -166,6 +190,7 @@ void CurlEasy::Perform()
 {
     FErrorBuffer[0] = '\0';
     FSink.Overflowed = false;
+    FStarted = std::chrono::steady_clock::now();
     FAbort = AbortWanted();
     if (FAbort != TAbort::None) {
         FLastResult = CURLE_ABORTED_BY_CALLBACK;
@@ -234,6 +259,8 @@ QString CurlEasy::FailureText(CURLcode Code) const
             .arg(url, QString::number(FSink.MaxBytes));
     switch (Code) {
     case CURLE_OPERATION_TIMEDOUT:
+        if (TotalTimeUsedUp())
+            return TimeUpText();
         if (!ConnectionMade())
             return QStringLiteral("Connecting to %1 timed out after %2 (%3).")
                 .arg(url, FormatDuration(FLimits.ConnectTimeout), detail);

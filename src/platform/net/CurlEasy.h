@@ -1,11 +1,12 @@
 #pragma once
 // RAII over libcurl's easy handle, shared by the HTTP and FTP clients. A handle serves one
 // transfer at a time and failures come out as ENetworkError with a message that says what
-// happened (connect failed, timed out, stalled, too large, ...).
+// happened (connect failed, timed out, stalled, took too long, too large, ...).
 #include "TransferLimits.h"
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 
@@ -50,13 +51,15 @@ public:
 
     // Passed on as UTF-8, unchanged; messages show it without a password.
     void SetUrl(const QString& Url);
-    // Connect time-out and stall limit; the size limit applies to ReceiveInto.
+    // Connect time-out, stall limit and limit of the whole transfer; the size limit applies to
+    // ReceiveInto.
     void SetLimits(const TransferLimits& Limits);
     // What the server sends is appended to Target, which must outlive Perform. More than
     // MaxBodyBytes aborts the transfer as "too large".
     void ReceiveInto(QByteArray& Target);
 
-    // Runs the transfer; throws ENetworkError when it does not complete, EAbort when the limits
+    // Runs the transfer; throws ENetworkError when it does not complete (also when it takes longer
+    // than the limits' TotalTime), EAbort when the limits
     // Cancelled or the process's abort check ended it or said so before it began.
     void Perform();
     // libcurl's code for the last Perform: tells a refused command (CURLE_QUOTE_ERROR) from a
@@ -80,7 +83,7 @@ private:
         bool Overflowed = false;
     };
 
-    enum class TAbort { None, Cancelled, Quitting };
+    enum class TAbort { None, Cancelled, Quitting, TimeUp };
 
     static int OnProgress(void* UserData, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     TAbort AbortWanted() const;
@@ -90,6 +93,8 @@ private:
     QString FailureText(CURLcode Code) const;
     QString Detail(CURLcode Code) const;
     bool ConnectionMade() const;
+    bool TotalTimeUsedUp() const;
+    QString TimeUpText() const;
 
     std::unique_ptr<CURL, Cleanup> FHandle;
     char FErrorBuffer[CURL_ERROR_SIZE] = {};
@@ -98,6 +103,7 @@ private:
     QString FUrl;
     CURLcode FLastResult = CURLE_OK;
     TAbort FAbort = TAbort::None;
+    std::chrono::steady_clock::time_point FStarted;
 };
 
 // Protocol text (headers, listings) is mostly ASCII: UTF-8 where it is valid, Latin-1 otherwise,

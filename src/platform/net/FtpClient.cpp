@@ -158,7 +158,10 @@ std::vector<FtpListItem> ParseFtpListing(const QByteArray& Listing)
     return items;
 }
 
-FtpClient::FtpClient() = default;
+FtpClient::FtpClient()
+{
+    Limits.TotalTime = UploadTimeLimit;
+}
 
 FtpClient::~FtpClient()
 {

@@ -44,6 +44,7 @@ public:
     bool Passive = true;
     // Files go with TYPE A (the server stores its own line ends), otherwise with TYPE I.
     bool TransferAscii = true;
+    // TotalTime starts at UploadTimeLimit and bounds each call's exchange on its own.
     TransferLimits Limits;
 
     // Logs in; the current folder becomes the login folder.

@@ -61,7 +61,16 @@ bool TBigFileReader::Read(quint8& C)
 
 void TBigFileReader::Read(qint64 Start, qint32 Count, RawByteString& Buffer)
 {
-    if (Count < 0 || Start < 0 || !FStream->seek(Start))
+    if (Count < 0)
+        raiseReadError();
+    // Nothing asked is never too much, wherever it starts.
+    if (Count == 0) {
+        if (Start >= 0)
+            FStream->seek(Start);
+        Buffer = RawByteString();
+        return;
+    }
+    if (Start < 0 || !FStream->seek(Start))
         raiseReadError();
     // Known to be short before the block is taken: a wild count must not allocate gigabytes.
     if (!FStream->isSequential() && Count > FStream->size() - Start)

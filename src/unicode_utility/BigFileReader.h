@@ -26,7 +26,7 @@ public:
     bool Read(quint8& C);
     // Count bytes from the absolute position Start. Moves the stream but not the byte walk's
     // buffer, so the walk's next refill goes on from where this read stopped. Throws EStreamError
-    // when fewer bytes are there (or Count is negative).
+    // when fewer bytes are there (or Count is negative); a Count of 0 gives nothing wherever it starts.
     void Read(qint64 Start, qint32 Count, RawByteString& Buffer);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "StringUtility.h"
+#include "UtilityCommon.h"
 
 #include <QFile>
 #include <QStringList>
@@ -139,6 +140,10 @@ QString UnescapeValue(const QString& Value)
 
 bool Write(const QString& FileName, const QString& Name, const QString& Program, const QString& WorkingFolder)
 {
+    // The desktop reads each value only up to a NUL: the launcher would start another program
+    // than the one it names.
+    for (const QString* value : {&FileName, &Name, &Program, &WorkingFolder})
+        Utility::Common::RequireNoNul(*value);
     const QString text = Group + u"\nType=Application\nName="_s + EscapeValue(Name) + u"\nExec="_s +
                          EscapeValue(QuoteExecArgument(Program)) + u"\nPath="_s + EscapeValue(WorkingFolder) +
                          u"\n"_s;

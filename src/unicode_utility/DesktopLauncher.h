@@ -7,6 +7,7 @@ namespace DesktopLauncher {
 
 // Writes a launcher of type Application named Name, whose Exec line starts Program (quoted and
 // escaped, never run through a shell) in WorkingFolder. The file is replaced whole or not at all.
+// Throws EArgumentException when any of the four holds U+0000.
 bool Write(const QString& FileName, const QString& Name, const QString& Program,
            const QString& WorkingFolder);
 // The program of the launcher's Exec line (its first word, unquoted); empty when the file cannot

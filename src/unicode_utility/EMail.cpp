@@ -9,8 +9,11 @@
 #include "MbcsUtils.h"
 #include "RegexUtility.h"
 
+#include <QHash>
 #include <QTimeZone>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace EMail {
 
@@ -134,6 +137,92 @@ bool allIn(const QString& part, const QString& allowed)
     }
     return true;
 }
+
+// The items of a string list by their text ignoring case, as QString::compare sees it (each code
+// point folded on its own). Open addressing with the hashes kept in the slots: a large list is
+// searched without looking at its texts, and nothing is allocated per lookup.
+class CaseFoldedIndex
+{
+public:
+    explicit CaseFoldedIndex(QStringList& list) : FList(list)
+    {
+        Grow();
+        for (qsizetype i = 0; i < FList.size(); ++i)
+            Add({foldedHash(FList[i]), i});
+    }
+
+    // Appends text to the list unless the list holds it ignoring case.
+    void AppendNew(const QString& text)
+    {
+        const std::size_t hash = foldedHash(text);
+        for (std::size_t slot = hash & FMask; FSlots[slot].Index >= 0; slot = (slot + 1) & FMask) {
+            if (FSlots[slot].Hash == hash &&
+                FList[FSlots[slot].Index].compare(text, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        FList.append(text);
+        Add({hash, FList.size() - 1});
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t Hash = 0;
+        qsizetype Index = -1; // -1: free
+    };
+
+    std::size_t foldedHash(const QString& text)
+    {
+        FFolded.clear();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            c = QChar::toCaseFolded(c);
+            if (QChar::requiresSurrogates(c)) {
+                FFolded += QChar::highSurrogate(c);
+                FFolded += QChar::lowSurrogate(c);
+            } else {
+                FFolded += char16_t(c);
+            }
+        }
+        return qHash(QStringView(FFolded), QHashSeed::globalSeed());
+    }
+
+    void Add(const Slot& entry)
+    {
+        // At most half full, so that runs of taken slots stay short.
+        if (2 * (FCount + 1) > FSlots.size())
+            Grow();
+        Place(entry);
+        ++FCount;
+    }
+
+    void Place(const Slot& entry)
+    {
+        std::size_t slot = entry.Hash & FMask;
+        while (FSlots[slot].Index >= 0)
+            slot = (slot + 1) & FMask;
+        FSlots[slot] = entry;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * FSlots.size()));
+        old.swap(FSlots);
+        FMask = FSlots.size() - 1;
+        for (const Slot& entry : old) {
+            if (entry.Index >= 0)
+                Place(entry);
+        }
+    }
+
+    QStringList& FList;
+    std::vector<Slot> FSlots;
+    std::size_t FMask = 0;
+    std::size_t FCount = 0;
+    std::u16string FFolded;
+};
 
 // Lines split at CR LF, a lone CR and a lone LF.
 QStringList lines(QString s)
@@ -283,14 +372,15 @@ QString TMailUtils::GetMailAddress(const QString& Str)
 
 void TMailUtils::GetMailAddressAll(const QString& Str, QStringList& List)
 {
-    QString rest = Str;
-    while (!rest.isEmpty()) {
-        const QString address = GetMailAddress(rest);
+    // No address spans a line break, so walking the matches of the whole text finds, in order,
+    // what taking the first address of the rest after each one finds, without copying the rest.
+    CaseFoldedIndex known(List);
+    qsizetype from = 0;
+    while (from < Str.size()) {
+        const QString address = Utility::Common::TRegexUtility::GetRegexTextFrom(Str, AddressPattern, from);
         if (address.isEmpty())
             return;
-        if (!List.contains(address, Qt::CaseInsensitive))
-            List.append(address);
-        rest = rest.mid(rest.indexOf(address) + address.size());
+        known.AppendNew(address);
     }
 }
 

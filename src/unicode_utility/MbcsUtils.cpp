@@ -1241,7 +1241,8 @@ QString MbcsHTMLDecode(const QString& S)
     while (i < count) {
         const quint32 c = points[i];
         if (c != '&') {
-            result += CodePointToUTF16(c);
+            // Appended as it is: CodePointToUTF16 would lose U+0000.
+            result += c == 0 ? QString(QChar(u'\0')) : CodePointToUTF16(c);
             ++i;
             continue;
         }

@@ -108,20 +108,25 @@ private:
 
 thread_local PatternCache Cache;
 
-// The groups 0..n of the first match; empty when there is none.
-std::vector<QString> firstMatch(const QString& s, const QString& regex, TRegExOptions options)
+// The groups 0..n of the first match starting at or after from; empty when there is none. next
+// receives where the search for the following match starts: after the match, and never where
+// this one started.
+std::vector<QString> firstMatch(const QString& s, const QString& regex, TRegExOptions options,
+                                qsizetype from = 0, qsizetype* next = nullptr)
 {
     CompiledPattern& pattern = Cache.Get(regex, compileOptions(options));
     const uint32_t matchOptions = options.testFlag(TRegExOption::roNotEmpty) ? PCRE2_NOTEMPTY : 0;
-    const int rc =
-        pcre2_match_16(pattern.Code.get(), reinterpret_cast<PCRE2_SPTR16>(s.utf16()),
-                       static_cast<PCRE2_SIZE>(s.size()), 0, matchOptions, pattern.MatchData.get(), nullptr);
+    const int rc = pcre2_match_16(pattern.Code.get(), reinterpret_cast<PCRE2_SPTR16>(s.utf16()),
+                                  static_cast<PCRE2_SIZE>(s.size()), static_cast<PCRE2_SIZE>(from),
+                                  matchOptions, pattern.MatchData.get(), nullptr);
     if (rc == PCRE2_ERROR_NOMATCH)
         return {};
     if (rc < 0)
         throw ERegularExpressionError(
             QStringLiteral("正規表現 \"%1\" の照合に失敗しました: %2").arg(regex, engineMessage(rc)));
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(pattern.MatchData.get());
+    if (next)
+        *next = static_cast<qsizetype>(std::max(ovector[1], ovector[0] + 1));
     std::vector<QString> groups;
     groups.reserve(pattern.CaptureCount + 1);
     for (uint32_t i = 0; i <= pattern.CaptureCount; ++i) {
@@ -164,6 +169,24 @@ TStringDynArray TRegexUtility::GetRegexTextList(const QString& S, const QString&
     if (groups.empty())
         return {};
     return TStringDynArray(groups.begin() + 1, groups.end());
+}
+
+QString TRegexUtility::GetRegexTextFrom(const QString& S, const QString& Regex, qsizetype& From)
+{
+    if (From < 0)
+        From = 0;
+    if (From >= S.size() || Regex.isEmpty()) {
+        From = S.size();
+        return {};
+    }
+    qsizetype next = 0;
+    const std::vector<QString> groups = firstMatch(S, Regex, {}, From, &next);
+    if (groups.empty()) {
+        From = S.size();
+        return {};
+    }
+    From = next;
+    return groups.size() > 1 ? groups[1] : QString();
 }
 
 } // namespace Utility::Common

@@ -35,6 +35,11 @@ public:
     static QString GetRegexText(const QString& S, const QString& Regex, TRegExOptions Options = {});
     // Groups 1 to n of the first match (a group that took no part is empty); empty when none.
     static TStringDynArray GetRegexTextList(const QString& S, const QString& Regex);
+    // Group 1 of the first match that starts at or after From, which then moves past the match
+    // (at least one character), so that a loop walks every match of S once. Empty with From set
+    // to S's size when nothing more matches; empty too when group 1 is empty or took no part.
+    // Throws ERegularExpressionError as GetRegexText does.
+    static QString GetRegexTextFrom(const QString& S, const QString& Regex, qsizetype& From);
     // Whether Regex matches anywhere in S. Throws ERegularExpressionError as GetRegexText does.
     static bool IsMatch(const QString& S, const QString& Regex, TRegExOptions Options = {});
     // Throws ERegularExpressionError when Regex does not compile.

@@ -112,7 +112,11 @@ TStringDynArray ExistingNames(const TStringDynArray& FileNames)
     TStringDynArray result;
     for (const QString& name : FileNames) {
         const QString path = ExcludeTrailingPathDelimiter(name);
-        if (!path.isEmpty() && entryExists(path))
+        if (path.isEmpty())
+            continue;
+        // "a.txt/" names no entry: only a folder may be written with a trailing delimiter.
+        const bool found = path == name ? entryExists(path) : QFileInfo(path).isDir();
+        if (found)
             result.push_back(path);
     }
     return result;

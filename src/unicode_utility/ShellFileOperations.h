@@ -8,7 +8,8 @@
 
 namespace ShellFileOperations {
 
-// The names that exist, in order; a folder loses its trailing delimiter.
+// The names that exist, in order; a folder loses its trailing delimiter. A name with a trailing
+// delimiter that is no folder ("a.txt/") names nothing and is dropped.
 TStringDynArray ExistingNames(const TStringDynArray& FileNames);
 
 // Copies files and folders (with their content) into Dir, which is created when missing; names

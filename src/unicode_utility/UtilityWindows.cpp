@@ -189,6 +189,8 @@ QString TShell::CreateTempDirectory(const QString& DirName, const QString& Prefi
 bool TShell::CreateShortCutLink(const QString& AExeFileName, const QString& ADirectory,
                                 const QString& AShortCutFileName)
 {
+    for (const QString* value : {&AExeFileName, &ADirectory, &AShortCutFileName})
+        Utility::Common::RequireNoNul(*value);
     if (AExeFileName.isEmpty() || ADirectory.isEmpty())
         return false;
     const QString linkPath = shortCutPath(AExeFileName, ADirectory, AShortCutFileName);
@@ -239,6 +241,8 @@ bool TShell::DeleteShortCutLinkFromStartup(const QString& AExeFileName)
 
 quint32 TCreateProcess::ExecAndWait(const QString& CommandLine, quint16)
 {
+    // The system would start the program named before the NUL.
+    Utility::Common::RequireNoNul(CommandLine);
     QStringList words = QProcess::splitCommand(CommandLine);
     if (words.isEmpty())
         return StartFailed;

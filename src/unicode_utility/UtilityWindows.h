@@ -45,7 +45,8 @@ struct TShell
     // Files and folders with their content, into the trash when GoTrashBox, else for good.
     static bool RemoveFile(const TStringDynArray& FileNames, bool GoTrashBox);
     // The names that exist, each followed by U+0000, and one more U+0000 at the end; a folder loses
-    // its trailing delimiter. Empty when no name exists.
+    // its trailing delimiter; a name with a trailing delimiter that is no folder names nothing.
+    // Empty when no name exists.
     static QString GetDoubleTerminatedPath(const TStringDynArray& List);
 
     // A new empty file with a unique name in DirName (the temporary folder when empty) beginning
@@ -57,6 +58,7 @@ struct TShell
 
     // Writes the launcher into ADirectory, replacing one of the same name. False for an empty
     // target or folder, a name holding "/", or a folder that does not exist or cannot be written.
+    // Throws EArgumentException when the target, the folder or the name holds U+0000.
     static bool CreateShortCutLink(const QString& AExeFileName, const QString& ADirectory,
                                    const QString& AShortCutFileName);
     // The same in the autostart folder, which is created when missing.
@@ -81,6 +83,7 @@ struct TCreateProcess
     // thrown away. The result is its exit code; StartFailed when it cannot be started, when it
     // ends by a signal, or when the application quits first (the child is then stopped).
     // ShowWindow is accepted for callers written against window show commands and not used.
+    // Throws EArgumentException when the command line holds U+0000.
     static quint32 ExecAndWait(const QString& CommandLine, quint16 ShowWindow);
 };
 

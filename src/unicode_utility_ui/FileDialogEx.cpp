@@ -3,6 +3,7 @@
 #include "PathDelimiter.h"
 #include "UtilityWindows.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileIconProvider>
@@ -12,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +52,52 @@ QString Standard(QStandardPaths::StandardLocation Location)
 QString Shell(int Csidl)
 {
     return Utility::Windows::TShell::GetSpecialFolderLocation(Csidl);
+}
+
+// Tells the desktop's input context that an edit takes no input method. A line edit answers that
+// question from whether it is enabled and writable alone, whatever its input-method attribute.
+class TImeGate : public QObject
+{
+public:
+    explicit TImeGate(QWidget* Edit) : QObject(Edit) { Edit->installEventFilter(this); }
+    bool Closed = false;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (!Closed || FAnswering || Event->type() != QEvent::InputMethodQuery)
+            return false;
+        auto* query = static_cast<QInputMethodQueryEvent*>(Event);
+        FAnswering = true;
+        QCoreApplication::sendEvent(Watched, query);
+        FAnswering = false;
+        if (query->queries() & Qt::ImEnabled)
+            query->setValue(Qt::ImEnabled, false);
+        return true;
+    }
+
+private:
+    bool FAnswering = false;
+};
+
+void ApplyImeMode(QWidget* Edit, TImeMode Mode)
+{
+    if (!Edit)
+        return;
+    TImeGate* gate = nullptr;
+    for (QObject* child : Edit->children()) {
+        if (auto* found = dynamic_cast<TImeGate*>(child))
+            gate = found;
+    }
+    if (!gate && Mode == imDisable)
+        gate = new TImeGate(Edit);
+    if (gate)
+        gate->Closed = Mode == imDisable;
+    Edit->setAttribute(Qt::WA_InputMethodEnabled, Mode != imDisable);
+    const bool latin = Mode == imClose || Mode == imSAlpha || Mode == imAlpha;
+    Edit->setInputMethodHints(latin ? Qt::ImhPreferLatin : Qt::ImhNone);
+    if (Edit->hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
 }
 
 QString SpecialFolderPath(TplBFSpecialDir Dir)
@@ -553,6 +602,7 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
         if (editor)
             editor->setContextMenuPolicy(Qt::NoContextMenu);
+        ApplyImeMode(editor, FDialog->ImeMode());
         return editor;
     }
 
@@ -659,6 +709,13 @@ TplCustomFileDialog::~TplCustomFileDialog()
     delete FDialogForm;
 }
 
+void TplCustomFileDialog::SetImeMode(TImeMode Value)
+{
+    FImeMode = Value;
+    if (FDialogForm)
+        ApplyImeMode(FFileEdit, Value);
+}
+
 QDialog* TplCustomFileDialog::DialogForm()
 {
     if (!FDialogForm)
@@ -744,6 +801,7 @@ void TplCustomFileDialog::Build()
     FFileEdit->setObjectName(u"FileNameEdit"_s);
     FFileEdit->setFixedHeight(21);
     FFileEdit->hide();
+    ApplyImeMode(FFileEdit, FImeMode);
     FOKBtn = new QPushButton(bottom);
     FOKBtn->setObjectName(u"OkButton"_s);
     FOKBtn->setFixedSize(75, 26);
@@ -1016,12 +1074,14 @@ void TplCustomFileDialog::FindButtonClick()
         OnFindBtnClick(this, Directory, defaultEvent, FAndFindText);
     if (!defaultEvent)
         return;
-    bool ok = false;
-    const QString text = QInputDialog::getText(FDialogForm, u"ファイル名部分一致検索"_s, u"検索文字列"_s,
-                                               QLineEdit::Normal, FAndFindText, &ok);
-    if (!ok || !FItems)
+    QInputDialog input(FDialogForm);
+    input.setWindowTitle(u"ファイル名部分一致検索"_s);
+    input.setLabelText(u"検索文字列"_s);
+    input.setTextValue(FAndFindText);
+    ApplyImeMode(input.findChild<QLineEdit*>(), FImeMode);
+    if (input.exec() != QDialog::Accepted || !FItems)
         return;
-    FAndFindText = text;
+    FAndFindText = input.textValue();
     ListFiles(Directory, FindText, FAndFindText, FileExt, true);
     if (!FAndFindText.isEmpty())
         FDialogForm->setWindowTitle(FDialogForm->windowTitle() + u"   ["_s + FAndFindText +

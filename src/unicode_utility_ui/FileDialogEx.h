@@ -241,6 +241,24 @@ private:
     TplCustomFileDialog* FDialog;
 };
 
+// The input-method modes of the Windows edits. Here an input method is either off (imDisable) or
+// on; imClose and the two alphanumeric modes ask it to prefer Latin letters, the other modes
+// leave it free, so that Japanese can be typed.
+enum TImeMode : quint8 {
+    imDisable,
+    imClose,
+    imOpen,
+    imDontCare,
+    imSAlpha,
+    imAlpha,
+    imHira,
+    imSKata,
+    imKata,
+    imChinese,
+    imSHanguel,
+    imHanguel,
+};
+
 enum TplDialogOption : quint8 {
     doFindBtn = 0x01,   // show the filter button
     doFolderBtn = 0x02, // show the folder button
@@ -306,6 +324,10 @@ public:
     QString RootDir;
     QString BrowseTitle;
     QString BrowseCaption;
+    // The input method of the file-name line (applied at once), of the rename edit and of the
+    // filter's input box.
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode Value);
 
     TplFileDialogEvent OnShow;
     TplFileDialogActionEvent OnBeforeDelete;
@@ -383,6 +405,7 @@ private:
     QString FFilePath;
     QString FDirectoryText;
     QDialog::DialogCode FModalResult = QDialog::Rejected;
+    TImeMode FImeMode = imDontCare;
     std::unique_ptr<TplFileDialogDataList> FItems;
     std::vector<QIcon> FIcons;
 };

@@ -95,6 +95,32 @@ TEST_F(BigFileReaderTest, BlockReadsLeaveTheByteWalkWhereItWas)
     EXPECT_THROW(reader.Read(0, 2147483647, block), EStreamError);
 }
 
+// Only a shortfall raises: nothing asked is never short, wherever it starts.
+TEST_F(BigFileReaderTest, ReadingNothingNeverRaises)
+{
+    const QString path = TempPath(QStringLiteral("data.bin"));
+    WriteFileBytes(path, pattern(100));
+    TBigFileReader reader(path, 1);
+    RawByteString block;
+    for (const qint64 start :
+         {qint64(0), qint64(99), qint64(100), qint64(101), qint64(5000), qint64(1) << 40, qint64(-1)}) {
+        block = RawByteString(QByteArray("stale"));
+        EXPECT_NO_THROW(reader.Read(start, 0, block)) << start;
+        EXPECT_TRUE(block.isEmpty()) << start;
+    }
+    EXPECT_THROW(reader.Read(100, 1, block), EStreamError);
+    EXPECT_THROW(reader.Read(101, 1, block), EStreamError);
+    reader.Read(99, 1, block);
+    EXPECT_EQ(block.Bytes, pattern(100).right(1));
+
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(pattern(10));
+    TBigFileReader fromBuffer(std::move(buffer), 1);
+    EXPECT_NO_THROW(fromBuffer.Read(10, 0, block));
+    EXPECT_TRUE(block.isEmpty());
+    EXPECT_THROW(fromBuffer.Read(10, 1, block), EStreamError);
+}
+
 TEST_F(BigFileReaderTest, AFileThatShrinksWhileReadEndsAtItsNewEnd)
 {
     // Larger than what the file layer reads ahead, so the cut lies beyond anything read so far.

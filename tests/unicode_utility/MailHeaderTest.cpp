@@ -167,6 +167,82 @@ TEST(MailHeader, AddressesAndNamesFoundInText)
                                  QStringLiteral("b@y.jp")}));
 }
 
+// Each address once, ignoring case, in the order of the text; an address never spans a line
+// break, and the search goes on right after each address found.
+TEST(MailHeader, EveryAddressOfATextOnceInOrder)
+{
+    const struct
+    {
+        QString Text;
+        QStringList Before;
+        QStringList After;
+    } cases[] = {
+        {QString(), {}, {}},
+        {QStringLiteral("no address here"), {QStringLiteral("x@y.z")}, {QStringLiteral("x@y.z")}},
+        {QStringLiteral("a@b.c"), {}, {QStringLiteral("a@b.c")}},
+        {QStringLiteral("A@B.C a@b.c\nA@b.C"), {}, {QStringLiteral("A@B.C")}},
+        {QStringLiteral("a@b.c\r\nd@e.f\rg@h.i\n\nj@k.l\n"),
+         {},
+         {QStringLiteral("a@b.c"), QStringLiteral("d@e.f"), QStringLiteral("g@h.i"),
+          QStringLiteral("j@k.l")}},
+        {QStringLiteral("a@b.c;d@e.f,a@b.c"), {}, {QStringLiteral("a@b.c"), QStringLiteral("d@e.f")}},
+        // What follows an address is searched on its own: "@d.e" has no local part left.
+        {QStringLiteral("a@b.c@d.e x@y"), {}, {QStringLiteral("a@b.c"), QStringLiteral("x@y")}},
+        {QStringLiteral("a@b-c@d"), {}, {QStringLiteral("a@b-c")}},
+        {QStringLiteral("\"quoted\"@example.jp, \"山田 太郎\" <taro@example.jp>"),
+         {},
+         {QStringLiteral("\"quoted\"@example.jp"), QStringLiteral("taro@example.jp")}},
+        {QStringLiteral("太郎@example.jp a@.b.c @x.y"), {}, {}},
+        {QStringLiteral("\U0001F600x@y.z\u3000\u0000w@v.u"),
+         {},
+         {QStringLiteral("x@y.z"), QStringLiteral("w@v.u")}},
+        {QStringLiteral("Hanako@Example.jp, hanako@example.JP, \u212Aei@x.y, kei@X.Y"),
+         {QStringLiteral("hanako@example.jp"), QString::fromUtf16(u"\u212Aei@x.y")},
+         {QStringLiteral("hanako@example.jp"), QString::fromUtf16(u"\u212Aei@x.y"),
+          QStringLiteral("ei@x.y")}},
+    };
+    for (const auto& c : cases) {
+        QStringList list = c.Before;
+        TMailUtils::GetMailAddressAll(c.Text, list);
+        EXPECT_EQ(list, c.After) << c.Text.toStdString();
+        QStringList forwarded = c.Before;
+        StringUtility::TMailUtils::GetMailAddressAll(c.Text, forwarded);
+        EXPECT_EQ(forwarded, c.After) << c.Text.toStdString();
+    }
+}
+
+// The same list as taking the first address of the rest of the text, and the text after it,
+// over and over, on texts mixing addresses, near-addresses and line breaks.
+TEST(MailHeader, EveryAddressMatchesTheFirstAddressOfEachRest)
+{
+    const QString pieces[] = {QStringLiteral("a@b.c"), QStringLiteral("A@B.C"), QStringLiteral("@"),
+                              QStringLiteral("x"),     QStringLiteral("."),     QStringLiteral("\""),
+                              QStringLiteral(" "),     QStringLiteral("\r\n"),  QStringLiteral("\r"),
+                              QStringLiteral("-"),     QStringLiteral("日"),    QStringLiteral("<"),
+                              QStringLiteral("q@r"),   QStringLiteral(","),     QStringLiteral("_")};
+    quint32 seed = 2026;
+    for (int round = 0; round < 500; ++round) {
+        QString text;
+        for (int i = 0; i < 24; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        QStringList expected;
+        QString rest = text;
+        while (!rest.isEmpty()) {
+            const QString address = TMailUtils::GetMailAddress(rest);
+            if (address.isEmpty())
+                break;
+            if (!expected.contains(address, Qt::CaseInsensitive))
+                expected.append(address);
+            rest = rest.mid(rest.indexOf(address) + address.size());
+        }
+        QStringList list;
+        TMailUtils::GetMailAddressAll(text, list);
+        ASSERT_EQ(list, expected) << text.toStdString();
+    }
+}
+
 TEST(MailAddress, MailboxTextForms)
 {
     const struct

@@ -1,4 +1,5 @@
 #include "MbcsUtils.h"
+#include "StringUtility.h"
 #include "UnicodeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,39 @@ TEST(HtmlEntities, EveryNamedEntityRoundTrips)
     // An entity-looking text is encoded so that it decodes back to itself.
     const QString literal = Text(u"&amp; &lt;&#65;&nbsp;&#x1F600;");
     EXPECT_EQ(MbcsHTMLDecode(MbcsHTMLEncode(literal)), literal);
+}
+
+// Decoding what was encoded gives back every text whose surrogates are paired: NULs, controls,
+// entity-looking text and characters beyond the basic plane included.
+TEST(HtmlEntities, EncodeThenDecodeGivesBackEveryText)
+{
+    const QString nul(QChar(0));
+    const QString texts[] = {
+        nul,
+        nul + nul,
+        Text(u"ab") + nul + Text(u"cd"),
+        Text(u"&") + nul + Text(u"#65;"),
+        Text(u"&#0;") + nul,
+        Text(u"\u0001\t\r\n\u007F\u0080\uFEFF\uFFFF"),
+        Text(u"&amp;&AMP;&#x41;&#65&lt"),
+        Text(u"日本\U0001F600\U0010FFFF") + nul,
+        Text(u"\"'<>&"),
+    };
+    for (const QString& text : texts) {
+        EXPECT_EQ(MbcsHTMLDecode(MbcsHTMLEncode(text)), text) << text.toStdString();
+        EXPECT_EQ(StringUtility::TUtility::HTMLUnescape(StringUtility::TUtility::HtmlEscape(text)), text)
+            << text.toStdString();
+    }
+    // Every code point of the basic plane but the surrogates, and some beyond it, in one text.
+    QString all;
+    for (char32_t c = 0; c < 0x30000; c += c < 0x10000 ? 1 : 97) {
+        if (c < 0xD800 || c > 0xDFFF)
+            all += QString::fromUcs4(&c, 1);
+    }
+    EXPECT_EQ(MbcsHTMLDecode(MbcsHTMLEncode(all)), all);
+    // A NUL stays where it is; a reference to 0 still adds nothing.
+    EXPECT_EQ(MbcsHTMLDecode(Text(u"a") + nul + Text(u"&#0;b")), Text(u"a") + nul + Text(u"b"));
+    EXPECT_EQ(StringUtility::TUtility::HTMLUnescape(nul + Text(u"&lt;")), nul + Text(u"<"));
 }
 
 TEST(HtmlEntities, DecodeTable)

@@ -71,6 +71,45 @@ TEST(RegexUtility, GetRegexTextGivesGroupOneOfTheFirstMatch)
         EXPECT_EQ(TRegexUtility::GetRegexText(c.S, c.Regex, c.Options), c.Expected) << c.Name;
 }
 
+// Walking from an offset visits every match once, in order, and always moves on.
+TEST(RegexUtility, GetRegexTextFromWalksEveryMatchOnce)
+{
+    const struct
+    {
+        QString S;
+        QString Regex;
+        QStringList Expected;
+    } cases[] = {
+        {QStringLiteral("a1b22\nc333"),
+         QStringLiteral("(\\d+)"),
+         {QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("333")}},
+        {QStringLiteral("𠮷1𠮷2"), QStringLiteral("(.\\d)"), {QStringLiteral("𠮷1"), QStringLiteral("𠮷2")}},
+        {QStringLiteral("abc"), QStringLiteral("(\\d)"), {}},
+        {QString(), QStringLiteral("(a)"), {}},
+    };
+    for (const auto& c : cases) {
+        QStringList found;
+        qsizetype from = 0;
+        for (int guard = 0; guard < 100 && from < c.S.size(); ++guard) {
+            const qsizetype before = from;
+            const QString text = TRegexUtility::GetRegexTextFrom(c.S, c.Regex, from);
+            EXPECT_GT(from, before);
+            if (!text.isEmpty())
+                found << text;
+        }
+        EXPECT_EQ(from, c.S.size());
+        EXPECT_EQ(found, c.Expected) << c.S.toStdString();
+    }
+    qsizetype from = 2;
+    EXPECT_EQ(TRegexUtility::GetRegexTextFrom(QStringLiteral("a1b2"), QStringLiteral("([a-z]\\d)"), from),
+              QStringLiteral("b2"));
+    EXPECT_EQ(from, 4);
+    // An empty match still moves the walk on by one.
+    from = 0;
+    EXPECT_EQ(TRegexUtility::GetRegexTextFrom(QStringLiteral("ab"), QStringLiteral("(x*)"), from), QString());
+    EXPECT_EQ(from, 1);
+}
+
 TEST(RegexUtility, ExpressionThatDoesNotCompileRaisesEveryTime)
 {
     EXPECT_THROW(TRegexUtility::GetRegexText(QStringLiteral("abc"), QStringLiteral("(a")),

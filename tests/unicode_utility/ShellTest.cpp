@@ -118,6 +118,62 @@ TEST_F(ShellTest, DoubleTerminatedPathListsOnlyNamesThatExist)
     EXPECT_EQ(TShell::GetDoubleTerminatedPath({}), QString());
 }
 
+// A trailing delimiter names a folder only: "a.txt/" is no name of the file a.txt, for the list
+// and for every operation.
+TEST_F(ShellTest, ATrailingDelimiterNamesOnlyAFolder)
+{
+    const struct
+    {
+        const char* Given;
+        const char* Entry; // what the name stands for, empty when it names nothing
+    } cases[] = {
+        {"a.txt/", ""},  {"a.txt//", ""},  {"a.txt", "a.txt"}, {"dir", "dir"},
+        {"dir/", "dir"}, {"dir//", "dir"}, {"none", ""},       {"none/", ""},
+    };
+    enum Operation { Copy, Move, Remove, Trash, RemoveOfUtilityCommon, List };
+    int round = 0;
+    for (const auto& c : cases) {
+        for (const Operation op : {Copy, Move, Remove, Trash, RemoveOfUtilityCommon, List}) {
+            SCOPED_TRACE(std::string(c.Given) + " operation " + std::to_string(op));
+            const QString root = TempPath(u"r"_s + QString::number(++round));
+            File(u"r"_s + QString::number(round) + u"/a.txt"_s, "keep");
+            File(u"r"_s + QString::number(round) + u"/dir/inner.txt"_s, "inner");
+            const QString given = root + u'/' + QString::fromLatin1(c.Given);
+            const QString entry = QString::fromLatin1(c.Entry);
+            const QString target = root + u"/target"_s;
+            switch (op) {
+            case Copy:
+                EXPECT_TRUE(TShell::Copy(given, target, false));
+                break;
+            case Move:
+                EXPECT_TRUE(TShell::Move(given, target));
+                break;
+            case Remove:
+                EXPECT_TRUE(TShell::RemoveFile({given}, false));
+                break;
+            case Trash:
+                EXPECT_TRUE(TShell::RemoveFile({given}, true));
+                break;
+            case RemoveOfUtilityCommon:
+                EXPECT_TRUE(Utility::Common::TFileUtils::RemoveFile(given, false));
+                break;
+            case List:
+                EXPECT_EQ(TShell::GetDoubleTerminatedPath({given}),
+                          entry.isEmpty() ? QString() : root + u'/' + entry + QChar(0) + QChar(0));
+                break;
+            }
+            const bool acted = !entry.isEmpty() && op != List;
+            const bool gone = acted && op != Copy;
+            EXPECT_EQ(ReadFileBytes(root + u"/a.txt"_s) == "keep", !(gone && entry == u"a.txt"_s));
+            EXPECT_EQ(ReadFileBytes(root + u"/dir/inner.txt"_s) == "inner", !(gone && entry == u"dir"_s));
+            EXPECT_EQ(QFileInfo::exists(target + u'/' + entry), acted && (op == Copy || op == Move));
+            if (!acted) {
+                EXPECT_FALSE(QFileInfo::exists(target));
+            }
+        }
+    }
+}
+
 class ShellTempTest : public TempTmpDirTest
 {
 };
@@ -204,6 +260,52 @@ TEST_F(ShellTest, LauncherRefusesWhatCannotBeAShortcut)
     EXPECT_EQ(TShell::GetLinkPathName(TempPath(u"broken.desktop"_s)), QString());
     EXPECT_EQ(TShell::GetLinkPathName(TempPath(u"missing.desktop"_s)), QString());
     EXPECT_EQ(TShell::FindFileShortCutLink(exe, TempPath(u"missing"_s)), QString());
+}
+
+// The desktop reads a launcher's values only up to a NUL: "prog" NUL "-not-this" would start
+// prog while the launcher names something else. Nothing is written.
+TEST_F(ShellTest, LauncherRefusesNulInWhatReachesTheFile)
+{
+    const QString exe = File(u"prog"_s);
+    const QString nul = QString(QChar(0));
+    const struct
+    {
+        const char* Label;
+        std::function<bool()> Call;
+    } cases[] = {
+        {"target",
+         [&] {
+             return TShell::CreateShortCutLink(exe + nul + u"-not-this"_s, TempDir(), u"a"_s);
+         }},
+        {"target, default name",
+         [&] {
+             return TShell::CreateShortCutLink(exe + nul + u"x"_s, TempDir(), {});
+         }},
+        {"folder",
+         [&] {
+             return TShell::CreateShortCutLink(exe, TempDir() + nul + u"/x"_s, u"b"_s);
+         }},
+        {"name",
+         [&] {
+             return TShell::CreateShortCutLink(exe, TempDir(), u"c"_s + nul + u"d"_s);
+         }},
+        {"startup target",
+         [&] {
+             return TShell::CreateShortCutLinkToStartup(exe + nul + u"x"_s, {});
+         }},
+        {"startup name",
+         [&] {
+             return TShell::CreateShortCutLinkToStartup(exe, u"e"_s + nul);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_THROW(c.Call(), EArgumentException);
+    }
+    const QStringList pattern{u"*.desktop"_s};
+    EXPECT_TRUE(QDir(TempDir()).entryList(pattern, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(TempPath(u"home/.config/autostart"_s)).entryList(pattern, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ShellTest, StartupShortcutLivesInTheAutostartFolder)

@@ -79,6 +79,22 @@ TEST_F(ExecAndWaitTest, TheCommandLineIsNeverGivenToAShell)
     EXPECT_EQ(TCreateProcess::ExecAndWait(QStringLiteral("test -f \"") + file + QStringLiteral("\""), 1), 0u);
 }
 
+// The system reads each word only up to a NUL: the command line would start something else than
+// it says, so it is refused before anything starts.
+TEST_F(ExecAndWaitTest, ACommandLineHoldingNulIsRefused)
+{
+    const QString marker = TempPath(QStringLiteral("touched"));
+    const QString lines[] = {
+        QStringLiteral("touch ") + marker + QChar(0) + QStringLiteral("-not-this"),
+        QStringLiteral("touch") + QChar(0) + QStringLiteral("-not-this ") + marker,
+        QStringLiteral("touch ") + marker + QStringLiteral(" ") + QChar(0),
+    };
+    for (const QString& line : lines) {
+        EXPECT_THROW(TCreateProcess::ExecAndWait(line, 1), EArgumentException);
+        EXPECT_FALSE(QFileInfo::exists(marker));
+    }
+}
+
 TEST_F(ExecAndWaitTest, AChildWritingALotDoesNotBlock)
 {
     EXPECT_EQ(TCreateProcess::ExecAndWait(QStringLiteral("sh -c \"head -c 20000000 /dev/zero; "

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -460,6 +462,96 @@ TEST_F(FileDialogTest, FolderButtonPreviewsTheBrowsersFolderAndGoesBackOnCancel)
         });
         EXPECT_FALSE(dialog.Execute());
         EXPECT_EQ(QDir::cleanPath(dialog.Directory), confirm ? QDir::cleanPath(other) : FFolder);
+    }
+}
+
+// What the desktop's input context asks an edit before it offers Japanese conversion: whether an
+// input method may write into it, and the hints it should follow.
+std::pair<bool, Qt::InputMethodHints> ImeOf(QWidget* edit)
+{
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(edit, &query);
+    return {query.value(Qt::ImEnabled).toBool(), Qt::InputMethodHints(query.value(Qt::ImHints).toInt())};
+}
+
+void Commit(QWidget* edit, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(edit, &event);
+}
+
+TEST_F(FileDialogTest, TheImeModeDecidesWhetherTheEditsTakeJapaneseInput)
+{
+    TplSaveDialog save(nullptr);
+    EXPECT_EQ(save.ImeMode(), imDontCare);
+    save.SetImeMode(imAlpha); // before the window exists
+    QLineEdit* edit = NameEdit(save.DialogForm());
+    EXPECT_EQ(ImeOf(edit), std::make_pair(true, Qt::InputMethodHints(Qt::ImhPreferLatin)));
+    const struct
+    {
+        TImeMode Mode;
+        bool Enabled;
+        Qt::InputMethodHints Hints;
+    } modes[] = {
+        {imDisable, false, {}},
+        {imClose, true, Qt::ImhPreferLatin},
+        {imOpen, true, {}},
+        {imDontCare, true, {}},
+        {imSAlpha, true, Qt::ImhPreferLatin},
+        {imAlpha, true, Qt::ImhPreferLatin},
+        {imHira, true, {}},
+        {imSKata, true, {}},
+        {imKata, true, {}},
+        {imChinese, true, {}},
+        {imSHanguel, true, {}},
+        {imHanguel, true, {}},
+    };
+    for (const auto& m : modes) {
+        save.SetImeMode(m.Mode); // applied at once
+        const auto [enabled, hints] = ImeOf(edit);
+        EXPECT_EQ(enabled, m.Enabled) << int(m.Mode);
+        if (m.Enabled) {
+            EXPECT_EQ(hints, m.Hints) << int(m.Mode);
+        }
+    }
+    save.SetImeMode(imHira);
+    Commit(edit, u"売上 一覧"_s);
+    EXPECT_EQ(edit->text(), u"売上 一覧"_s);
+
+    // The rename edit and the filter's input box follow the mode too.
+    TplOpenDialog open(nullptr);
+    open.Directory = FFolder;
+    open.FileExt = u".txt"_s;
+    open.Options = doFindBtn;
+    for (const TImeMode mode : {imDisable, imDontCare}) {
+        open.SetImeMode(mode);
+        WhenModal<QDialog>([this, mode](QDialog* form) {
+            bool asked = false;
+            WhenModal<QInputDialog>([mode, &asked](QInputDialog* input) {
+                asked = true;
+                EXPECT_EQ(ImeOf(input->findChild<QLineEdit*>()).first, mode != imDisable);
+                input->reject();
+            });
+            form->findChild<QToolButton*>(u"FindButton"_s)->click();
+            EXPECT_TRUE(asked);
+
+            Select(form, u"a"_s);
+            QTest::keyClick(List(form), Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(List(form)->indexWidget(List(form)->currentIndex()));
+            ASSERT_NE(editor, nullptr) << "no in-place edit";
+            EXPECT_EQ(ImeOf(editor).first, mode != imDisable);
+            if (mode != imDisable) {
+                editor->clear();
+                Commit(editor, u"日本語の名前"_s);
+                QTest::keyClick(editor, Qt::Key_Return);
+                for (int round = 0; round < 3; ++round)
+                    QCoreApplication::processEvents();
+                EXPECT_TRUE(QFileInfo::exists(FFolder + u"/日本語の名前.txt"_s));
+            }
+            form->reject();
+        });
+        EXPECT_FALSE(open.Execute());
     }
 }
 

@@ -170,8 +170,14 @@ bool Move(const TStringDynArray& FileNames, const QString& Dir)
 bool Remove(const TStringDynArray& FileNames, bool GoTrashBox)
 {
     bool ok = true;
-    for (const QString& name : ExistingNames(FileNames))
+    for (const QString& name : ExistingNames(FileNames)) {
+        // The file system's root is never a thing to delete: the shell refuses it too.
+        if (QFileInfo(name).canonicalFilePath() == QDir::rootPath()) {
+            ok = false;
+            continue;
+        }
         ok = (GoTrashBox ? QFile::moveToTrash(name) : removeEntry(name)) && ok;
+    }
     return ok;
 }
 

@@ -39,60 +39,6 @@ QString joinLines(const QStringList& lines)
     return text;
 }
 
-bool isBlank(QChar c)
-{
-    return c.unicode() >= 1 && c.unicode() <= 0x20;
-}
-
-// A quoted item from p (at its opening quote) to its closing quote; the rest when unclosed.
-QString quotedItem(const QString& text, qsizetype& p)
-{
-    QString item;
-    for (++p; p < text.size(); ++p) {
-        if (text[p] != u'"') {
-            item += text[p];
-        } else if (p + 1 < text.size() && text[p + 1] == u'"') {
-            item += u'"';
-            ++p;
-        } else {
-            ++p;
-            break;
-        }
-    }
-    return item;
-}
-
-// The lines of a settings value that TCsvUtility::CommaText wrote. A NUL is kept, not taken for
-// the end of the text.
-QStringList fromCommaText(const QString& text)
-{
-    QStringList lines;
-    qsizetype p = 0;
-    const auto skipBlanks = [&] {
-        while (p < text.size() && isBlank(text[p]))
-            ++p;
-    };
-    skipBlanks();
-    while (p < text.size()) {
-        if (text[p] == u'"') {
-            lines.append(quotedItem(text, p));
-        } else {
-            const qsizetype start = p;
-            while (p < text.size() && text[p].unicode() > 0x20 && text[p] != u',')
-                ++p;
-            lines.append(text.mid(start, p - start));
-        }
-        skipBlanks();
-        if (p < text.size() && text[p] == u',') {
-            if (p + 1 == text.size())
-                lines.append(QString());
-            ++p;
-            skipBlanks();
-        }
-    }
-    return lines;
-}
-
 // The name of a "name=value" line; empty when it has no equals sign.
 QString nameOf(const QString& line)
 {
@@ -420,9 +366,9 @@ void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
                                                    read(QStringLiteral("AttachedContentType") + n)));
     }
 
-    FSubject = trimRightBlanks(joinLines(fromCommaText(read(QStringLiteral("Subject")))));
-    FBody = joinLines(fromCommaText(read(QStringLiteral("Body"))));
-    const QStringList header = fromCommaText(read(QStringLiteral("Header")));
+    FSubject = trimRightBlanks(joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Subject")))));
+    FBody = joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Body"))));
+    const QStringList header = TCsvUtility::SplitCommaText(read(QStringLiteral("Header")));
     for (const QString& line : header) {
         const QString name = nameOf(line);
         if (!name.isEmpty())

@@ -65,57 +65,6 @@ QString CommaTextDefault(const QStringList& Cells)
     return line;
 }
 
-// The items of a comma text: blanks before an item are skipped, a quoted item may hold commas
-// and doubled quotes, any other item ends at a comma or a blank; a final comma adds an empty item.
-QStringList SplitCommaText(const QString& Text)
-{
-    QStringList items;
-    const QChar* p = Text.constData();
-    const QChar* end = p + Text.size();
-    const auto blank = [](QChar c) {
-        return c.unicode() >= 1 && c.unicode() <= 0x20;
-    };
-    const auto at = [&](const QChar* q) {
-        return q < end && q->unicode() != 0;
-    };
-    while (at(p) && blank(*p))
-        ++p;
-    while (at(p)) {
-        QString item;
-        if (*p == u'"') {
-            ++p;
-            while (at(p)) {
-                if (*p == u'"') {
-                    if (p + 1 < end && p[1] == u'"') {
-                        item += u'"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += *p++;
-            }
-        } else {
-            const QChar* start = p;
-            while (at(p) && p->unicode() > 0x20 && *p != u',')
-                ++p;
-            item = QString(start, p - start);
-        }
-        items << item;
-        while (at(p) && blank(*p))
-            ++p;
-        if (at(p) && *p == u',') {
-            if (!at(p + 1))
-                items << QString();
-            do
-                ++p;
-            while (at(p) && blank(*p));
-        }
-    }
-    return items;
-}
-
 // The parser's cells: a cell exists once a character goes into it; the cells and rows before it
 // are made empty then.
 class TableBuilder
@@ -333,6 +282,53 @@ void TCsvUtility::SaveToFile(const QString& FileName, const TStringDynArrayArray
 QString TCsvUtility::CommaText(const QStringList& Cells)
 {
     return CommaTextDefault(Cells);
+}
+
+// A NUL is an ordinary character here: taken for the end of the text or for a blank, it made the
+// reader stop early or never move on.
+QStringList TCsvUtility::SplitCommaText(const QString& Text)
+{
+    QStringList items;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    const auto isBlank = [&](qsizetype at) {
+        return at < n && Text[at].unicode() >= 1 && Text[at].unicode() <= 0x20;
+    };
+    const auto skipBlanks = [&] {
+        while (isBlank(i))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (Text[i] == u'"') {
+            for (++i; i < n; ++i) {
+                if (Text[i] != u'"') {
+                    item += Text[i];
+                } else if (i + 1 < n && Text[i + 1] == u'"') {
+                    item += u'"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && !isBlank(i) && Text[i] != u',')
+                ++i;
+            item = Text.mid(start, i - start);
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && Text[i] == u',') {
+            if (i + 1 == n)
+                items << QString();
+            ++i;
+            skipBlanks();
+        }
+    }
+    return items;
 }
 
 QString TCsvUtility::CommaTextAllQuote(const QStringList& Cells)
@@ -825,7 +821,7 @@ QString TSorter::SaveToString(const TSortInfoDynArray& SortInfos)
 
 TSortInfoDynArray TSorter::LoadFromString(const QString& Text)
 {
-    const QStringList items = SplitCommaText(Text);
+    const QStringList items = TCsvUtility::SplitCommaText(Text);
     const auto number = [](const QString& s) {
         bool ok = false;
         const qint32 v = s.toInt(&ok, 10);

@@ -35,6 +35,11 @@ struct TCsvUtility
     // Cells quoted only where they hold a control character, a space, a quote or a comma; a single
     // empty cell gives "".
     static QString CommaText(const QStringList& Cells);
+    // The items of a comma text, so that every list comes back from its CommaText: blanks
+    // (U+0001 to U+0020) before an item are skipped; a quoted item runs to its closing quote,
+    // doubled quotes standing for one; any other item to the next comma or blank; a comma at the
+    // very end adds an empty item.
+    static QStringList SplitCommaText(const QString& Text);
     static QString CommaTextAllQuote(const QStringList& Cells);
     static QString CommaTextBlankQuote(const QStringList& Cells);
     static QString CommaTextNonQuote(const QStringList& Cells);

@@ -4,11 +4,13 @@
 #include "IniFile.h"
 #include "StringUtilityMail.h"
 #include "TestEnv.h"
+#include "Watchdog.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 using namespace EMail;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -171,6 +173,35 @@ TEST_F(EMailDataTest, PartialAndDamagedSectionsGiveTheDefaults)
     mail = LoadSection(QStringLiteral("Subject=\"件名  \",\"\"\r\nBody=a,b\r\n"));
     EXPECT_EQ(mail->GetSubject(), QStringLiteral("件名"));
     EXPECT_EQ(mail->GetBody(), QStringLiteral("a\r\nb\r\n"));
+}
+
+TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
+{
+    const QChar nul(0);
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading settings values that hold NUL");
+
+    // Written by hand: a NUL alone, inside an item, inside quotes and after a blank.
+    static const char raw[] = "[Mail]\r\nSubject=ab\0cd\r\nBody=a,\0,\"x\0 y\", \0z\r\nHeader=X-A=\0b\r\n";
+    WriteFileBytes(IniPath(), QByteArray(raw, sizeof raw - 1));
+    auto mail = CreateMailData();
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    EXPECT_EQ(mail->GetSubject(), u"ab"_s + nul + u"cd"_s);
+    EXPECT_EQ(mail->GetBody(), u"a\r\n"_s + nul + u"\r\nx"_s + nul + u" y\r\n"_s + nul + u"z\r\n"_s);
+    EXPECT_EQ(mail->GetHeader(), QStringList({u"X-A="_s + nul + u"b"_s}));
+
+    // Saved and read back.
+    auto saved = fullMessage();
+    saved->SetSubject(u"ab"_s + nul + u"cd"_s);
+    saved->SetBody(u"a\r\n"_s + nul + u"\r\n \"x"_s + nul + u"\"\r\n"_s);
+    saved->AddHeader(u"X-Nul"_s, u"a"_s + nul + u"b"_s);
+    {
+        TMemIniFile ini(IniPath());
+        saved->SaveToIni(ini, Section);
+        ini.UpdateFile();
+    }
+    auto back = CreateMailData();
+    back->LoadFromIni(TMemIniFile(IniPath()), Section);
+    EXPECT_TRUE(back->Equal(*saved));
 }
 
 TEST_F(EMailDataTest, LoadedHeaderLinesAreSetByNameOverThoseThere)

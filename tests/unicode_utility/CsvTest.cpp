@@ -68,6 +68,61 @@ TEST(CsvRowToText, CsvToTextEndsEveryRowWithCrLf)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Comma text of a list
+
+TEST(CsvCommaText, EveryListReadsBackAsItWasWritten)
+{
+    const QChar nul(0);
+    const QStringList cases[] = {
+        {},
+        {u""_s},
+        {u""_s, u""_s},
+        {u"a"_s, u""_s},
+        {u""_s, u"a"_s},
+        {u"a b"_s, u"\"q\""_s, u"x,y"_s, u"\t"_s, u"\r\n"_s},
+        {u"ab"_s + nul + u"cd"_s},
+        {nul},
+        {nul, nul},
+        {u"a"_s, nul},
+        {nul, u"a"_s},
+        {u"ab"_s + nul},
+        {nul + u"ab"_s},
+        {u" "_s + nul + u" "_s},
+        {u"a "_s + nul + u"b"_s},
+        {u"\""_s + nul + u"\""_s},
+        {u"x"_s + nul + u","_s, nul + u" "_s},
+        {u"日本語"_s, u"全角，カンマ"_s, u"\u3000"_s},
+    };
+    for (const QStringList& items : cases) {
+        const QString text = TCsvUtility::CommaText(items);
+        EXPECT_EQ(TCsvUtility::SplitCommaText(text), items) << text.toUtf8().toHex(' ').toStdString();
+    }
+}
+
+TEST(CsvCommaText, BlanksAreTheControlCharactersAndTheSpaceButNotNul)
+{
+    const QChar nul(0);
+    const struct
+    {
+        QString Text;
+        QStringList Items;
+    } cases[] = {
+        {u""_s, {}},
+        {u" \t\r\n"_s, {}},
+        {u" a b ,c,"_s, {u"a"_s, u"b"_s, u"c"_s, u""_s}},
+        {u"\"a\"\"b\" ,\"unclosed"_s, {u"a\"b"_s, u"unclosed"_s}},
+        {QString(nul), {QString(nul)}},
+        {u" "_s + nul + u" "_s, {QString(nul)}},
+        {u"a"_s + nul + u"b,c"_s, {u"a"_s + nul + u"b"_s, u"c"_s}},
+        {u"\""_s + nul + u"\","_s + nul, {QString(nul), QString(nul)}},
+        {u"a,"_s + nul, {u"a"_s, QString(nul)}},
+        {u"\u0001a\u001f"_s, {u"a"_s}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCsvUtility::SplitCommaText(c.Text), c.Items) << c.Text.toUtf8().toHex(' ').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The file writer
 
 class CsvFileTest : public TempHomeTest

@@ -374,14 +374,16 @@ bool TCsvSaveFile::Open(bool IsNew)
 {
     FIsNewFile = true;
     auto file = std::make_unique<QFile>(FFileName);
+    // Unbuffered: every row reaches the system when it is written, so that whatever reads or
+    // copies the file meanwhile (Backup too) sees all rows so far.
     if (IsNew || !QFileInfo::exists(FFileName)) {
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return false;
         FFileStream = std::move(file);
         WritePreamble();
         return true;
     }
-    if (!file->open(QIODevice::ReadWrite))
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     FFileStream = std::move(file);
     const qint64 end = FFileStream->size();
@@ -458,7 +460,7 @@ void TCsvSaveFile::WritePreamble()
     const QByteArray preamble = TCodePage::GetPreamble(FCodePage).Bytes;
     if (preamble.isEmpty() || !FFileStream->seek(0))
         return;
-    FFileStream->write(preamble);
+    WriteBytes(preamble);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -716,16 +718,20 @@ QString TCsvUtility::GetColName(qint32 Index)
     return name;
 }
 
+// Letters are taken one by one rather than upper-cased first: upper-casing turns some letters into
+// several (ß into SS) and others into A to Z (the dotless i), which name no column.
 qint32 TCsvUtility::GetColIndex(const QString& ColName)
 {
-    const QString name = ColName.toUpper();
-    if (name.isEmpty() || name.size() > 3)
+    if (ColName.isEmpty() || ColName.size() > 3)
         return -1;
     qint32 value = 0;
-    for (const QChar c : name) {
-        if (c < u'A' || c > u'Z')
+    for (const QChar c : ColName) {
+        char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - (u'a' - u'A'));
+        if (u < u'A' || u > u'Z')
             return -1;
-        value = value * 26 + (c.unicode() - u'A' + 1);
+        value = value * 26 + (u - u'A' + 1);
     }
     const qint32 index = value - 1;
     return index < MAX_COL_COUNT ? index : -1;

@@ -51,7 +51,7 @@ struct TCsvUtility
     static constexpr qint32 MAX_COL_COUNT = 16384;
     // Empty outside 0 .. MAX_COL_COUNT - 1.
     static QString GetColName(qint32 Index);
-    // -1 for a text that names no column; lower case is accepted.
+    // -1 for a text that names no column; the letters A to Z and a to z name them.
     static qint32 GetColIndex(const QString& ColName);
     static TStringDynArray GetColNames(qint32 Count, const QString& Prefix, const QString& Suffix);
     static void GetColNames(qint32 Count, QStringList& Names, const QString& Prefix, const QString& Suffix);
@@ -80,7 +80,8 @@ public:
     // IsNew, or no file there: creates or empties it and writes the code page's preamble.
     // Otherwise appends to the existing file.
     bool Open(bool IsNew);
-    // False when bytes still buffered could not be written; the stream is gone either way.
+    // Frees the stream. Rows reach the system as they are written, so a failure shows in Write;
+    // false here only when the system reports one on closing.
     bool Close();
     bool Write(const QStringList& Strings);
     bool Write(const TStringDynArray& Cells);

@@ -218,6 +218,7 @@ TEST_F(CsvFileTest, ADeviceThatRefusesTheBytesIsReportedAtTheLatestOnClose)
     bool written = true;
     for (int i = 0; i < 10000 && written; ++i)
         written = f.Write(TStringDynArray{u"row"_s, QString::number(i)});
+    EXPECT_FALSE(written); // nothing waits in a buffer: the row that fails says so
     EXPECT_FALSE(written && f.Close());
 }
 
@@ -249,6 +250,20 @@ TEST_F(CsvFileTest, BackupCopiesBesideTheFile)
     WriteFileBytes(TempPath(u"data.v1.bak"_s), "old");
     EXPECT_TRUE(f.Backup());
     EXPECT_EQ(Bytes(TempPath(u"data.v1.bak"_s)), QByteArray("new"));
+}
+
+TEST_F(CsvFileTest, WhatReadsOrCopiesTheFileSeesEveryRowWritten)
+{
+    const QString path = TempPath(u"open.csv"_s);
+    TCsvSaveFile f(path, u"\r"_s, 65001, TCsvUtility::cqDefault);
+    ASSERT_TRUE(f.Open(true));
+    ASSERT_TRUE(f.Write(TStringDynArray{u"a"_s, u"b"_s}));
+    EXPECT_EQ(Bytes(path), QByteArray("\xEF\xBB\xBF"
+                                      "a,b\r\n"));
+    ASSERT_TRUE(f.Write(TStringDynArray{u"c"_s}));
+    EXPECT_TRUE(f.Backup());
+    EXPECT_EQ(Bytes(TempPath(u"open.bak"_s)), QByteArray("\xEF\xBB\xBF"
+                                                         "a,b\r\nc\r\n"));
 }
 
 TEST_F(CsvFileTest, BackupFailsWhenTheOldBackupCannotGo)
@@ -555,7 +570,12 @@ TEST(CsvColumnNames, NamesAndIndexesGoBothWays)
     EXPECT_EQ(TCsvUtility::GetColName(16384), QString());
     EXPECT_EQ(TCsvUtility::TColumnName::Get(16384), QString());
     EXPECT_EQ(TCsvUtility::GetColIndex(u"xfd"_s), 16383);
-    for (const QString& bad : {u"XFE"_s, u"AAAA"_s, u"A1"_s, u" "_s, u""_s, u"Ａ"_s})
+    EXPECT_EQ(TCsvUtility::GetColIndex(u"aZ"_s), 51);
+    // Only A to Z and a to z name a column: letters whose capitals are several letters (ß is SS,
+    // ﬀ is FF, ﬃ is FFI), other scripts' letters and the dotless i do not.
+    for (const QString& bad :
+         {u"XFE"_s, u"AAAA"_s, u"A1"_s, u" "_s, u""_s, u"Ａ"_s, u"ß"_s, u"ﬀ"_s, u"ﬃ"_s, u"Aß"_s, u"ı"_s,
+          u"İ"_s, u"µ"_s, u"é"_s, u"Ω"_s, u"ａ"_s, u"A\u0301"_s, QString(QChar(0)), u"A"_s + QChar(0)})
         EXPECT_EQ(TCsvUtility::GetColIndex(bad), -1) << bad.toStdString();
 }
 

@@ -99,6 +99,31 @@ TEST(CsvCommaText, EveryListReadsBackAsItWasWritten)
     }
 }
 
+// Every list of up to three items of up to two characters drawn from the characters that matter.
+TEST(CsvCommaText, EveryShortListOfAwkwardItemsReadsBack)
+{
+    const QChar alphabet[] = {u'a', u' ', u'"', u',', QChar(0), u'\t'};
+    QStringList items{QString()};
+    for (const QChar c : alphabet) {
+        items << QString(c);
+        for (const QChar d : alphabet)
+            items << QString(c) + d;
+    }
+    std::vector<QStringList> lists{{}};
+    for (int length = 1; length <= 3; ++length) {
+        std::vector<QStringList> longer;
+        for (const QStringList& list : lists)
+            if (list.size() == length - 1)
+                for (const QString& item : items)
+                    longer.push_back(list + QStringList{item});
+        lists.insert(lists.end(), longer.begin(), longer.end());
+    }
+    int wrong = 0;
+    for (const QStringList& list : lists)
+        wrong += TCsvUtility::SplitCommaText(TCsvUtility::CommaText(list)) != list;
+    EXPECT_EQ(wrong, 0) << "of " << lists.size();
+}
+
 TEST(CsvCommaText, BlanksAreTheControlCharactersAndTheSpaceButNotNul)
 {
     const QChar nul(0);

@@ -20,6 +20,13 @@ const QString HeaderRowError = u"見出し行の行番号が不正です。"_s;
 // NULs removed, every line break one LF, then each LF the caller's line feed.
 QString NormaliseCell(const QString& Cell, const QString& Linefeed)
 {
+    // Most cells hold none of them: one look through the cell instead of one for each.
+    const bool plain = std::none_of(Cell.cbegin(), Cell.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0 || u == u'\r' || u == u'\n';
+    });
+    if (plain)
+        return Cell;
     QString s = Cell.contains(QChar(0)) ? TStringUtils::TrimNullText(Cell) : Cell;
     if (s.contains(u'\r')) {
         s.replace(u"\r\n"_s, u"\n"_s);

@@ -1,6 +1,7 @@
 #include "EMailData.h"
 
 #include "CSV.h"
+#include "Exceptions.h"
 #include "UtilityCommon.h"
 
 #include <QHash>
@@ -39,58 +40,27 @@ QString joinLines(const QStringList& lines)
     return text;
 }
 
-bool isBlank(QChar c)
+bool holdsLineBreak(const QString& text)
 {
-    return c.unicode() >= 1 && c.unicode() <= 0x20;
+    return text.contains(u'\r') || text.contains(u'\n');
 }
 
-// A quoted item from p (at its opening quote) to its closing quote; the rest when unclosed.
-QString quotedItem(const QString& text, qsizetype& p)
+// Values that go into a header line of the mail as they are: a line break would start another.
+const QString& oneLine(const QString& value, const char16_t* message)
 {
-    QString item;
-    for (++p; p < text.size(); ++p) {
-        if (text[p] != u'"') {
-            item += text[p];
-        } else if (p + 1 < text.size() && text[p + 1] == u'"') {
-            item += u'"';
-            ++p;
-        } else {
-            ++p;
-            break;
-        }
-    }
-    return item;
+    if (holdsLineBreak(value))
+        throw EArgumentException(QString::fromUtf16(message));
+    return value;
 }
 
-// The lines of a settings value that TCsvUtility::CommaText wrote. A NUL is kept, not taken for
-// the end of the text.
-QStringList fromCommaText(const QString& text)
+const QString& oneLineAddress(const QString& address)
 {
-    QStringList lines;
-    qsizetype p = 0;
-    const auto skipBlanks = [&] {
-        while (p < text.size() && isBlank(text[p]))
-            ++p;
-    };
-    skipBlanks();
-    while (p < text.size()) {
-        if (text[p] == u'"') {
-            lines.append(quotedItem(text, p));
-        } else {
-            const qsizetype start = p;
-            while (p < text.size() && text[p].unicode() > 0x20 && text[p] != u',')
-                ++p;
-            lines.append(text.mid(start, p - start));
-        }
-        skipBlanks();
-        if (p < text.size() && text[p] == u',') {
-            if (p + 1 == text.size())
-                lines.append(QString());
-            ++p;
-            skipBlanks();
-        }
-    }
-    return lines;
+    return oneLine(address, u"メールアドレスに改行を含めることはできません。");
+}
+
+const QString& oneLineHeader(const QString& text)
+{
+    return oneLine(text, u"ヘッダーに改行を含めることはできません。");
 }
 
 // The name of a "name=value" line; empty when it has no equals sign.
@@ -192,14 +162,15 @@ int compareArrays(const std::vector<std::shared_ptr<T>>& left, const std::vector
     return 0;
 }
 
-void writePairs(TMemIniFile& ini, const QString& section, const QString& prefix,
-                const TMailAddressPairDynArray& pairs)
+// Keys and values of a section in the order they are written.
+using TEntries = std::vector<std::pair<QString, QString>>;
+
+void addPairs(TEntries& entries, const QString& prefix, const TMailAddressPairDynArray& pairs)
 {
-    ini.WriteInteger(section, prefix + QStringLiteral("Count"), qint32(pairs.size()));
+    entries.emplace_back(prefix + QStringLiteral("Count"), QString::number(pairs.size()));
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        ini.WriteString(section, prefix + QStringLiteral("Name") + QString::number(i), pairs[i]->GetName());
-        ini.WriteString(section, prefix + QStringLiteral("Address") + QString::number(i),
-                        pairs[i]->GetAddress());
+        entries.emplace_back(prefix + QStringLiteral("Name") + QString::number(i), pairs[i]->GetName());
+        entries.emplace_back(prefix + QStringLiteral("Address") + QString::number(i), pairs[i]->GetAddress());
     }
 }
 
@@ -244,6 +215,16 @@ QString trimRightBlanks(const QString& s)
 
 } // namespace
 
+TMailAddressPair::TMailAddressPair(QString Name, QString Address)
+    : FName(std::move(Name)), FAddress(oneLineAddress(Address))
+{
+}
+
+void TMailAddressPair::SetAddress(const QString& Value)
+{
+    FAddress = oneLineAddress(Value);
+}
+
 QString TMailAddressPair::GetText() const
 {
     return TIdEMailAddressItem(FName, FAddress).GetText();
@@ -252,8 +233,8 @@ QString TMailAddressPair::GetText() const
 void TMailAddressPair::SetText(const QString& Value)
 {
     const TIdEMailAddressItem item(Value);
+    FAddress = oneLineAddress(item.Address);
     FName = item.Name;
-    FAddress = item.Address;
 }
 
 std::shared_ptr<IMailAddressPair> TMailAddressPair::Clone() const
@@ -369,30 +350,47 @@ void TMailData::AddAttached(const std::shared_ptr<IMailDataAttached>& Attached)
         FAttached.push_back(Attached);
 }
 
+void TMailData::SetHeader(const QStringList& Value)
+{
+    for (const QString& line : Value)
+        oneLineHeader(line);
+    FHeader = Value;
+}
+
+void TMailData::SetMessageId(const QString& Value)
+{
+    FMessageId = oneLine(Value, u"Message-Idに改行を含めることはできません。");
+}
+
 void TMailData::AddHeader(const QString& Header, const QString& Data)
 {
-    setValue(FHeader, Header, Data);
+    setValue(FHeader, oneLineHeader(Header), oneLineHeader(Data));
 }
 
 void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
 {
-    IniFile.WriteString(Section, QStringLiteral("FromName"), FFrom->GetName());
-    IniFile.WriteString(Section, QStringLiteral("FromAddress"), FFrom->GetAddress());
-    writePairs(IniFile, Section, QStringLiteral("To"), FTo);
-    writePairs(IniFile, Section, QStringLiteral("Cc"), FCc);
-    writePairs(IniFile, Section, QStringLiteral("Bcc"), FBcc);
-    IniFile.WriteInteger(Section, QStringLiteral("AttachedCount"), qint32(FAttached.size()));
+    TEntries entries{{QStringLiteral("FromName"), FFrom->GetName()},
+                     {QStringLiteral("FromAddress"), FFrom->GetAddress()}};
+    addPairs(entries, QStringLiteral("To"), FTo);
+    addPairs(entries, QStringLiteral("Cc"), FCc);
+    addPairs(entries, QStringLiteral("Bcc"), FBcc);
+    entries.emplace_back(QStringLiteral("AttachedCount"), QString::number(FAttached.size()));
     for (std::size_t i = 0; i < FAttached.size(); ++i) {
         const QString n = QString::number(i);
-        IniFile.WriteString(Section, QStringLiteral("AttachedPath") + n, FAttached[i]->GetPath());
-        IniFile.WriteString(Section, QStringLiteral("AttachedName") + n, FAttached[i]->GetName());
-        IniFile.WriteString(Section, QStringLiteral("AttachedContentType") + n,
-                            FAttached[i]->GetContentType());
+        entries.emplace_back(QStringLiteral("AttachedPath") + n, FAttached[i]->GetPath());
+        entries.emplace_back(QStringLiteral("AttachedName") + n, FAttached[i]->GetName());
+        entries.emplace_back(QStringLiteral("AttachedContentType") + n, FAttached[i]->GetContentType());
     }
-    IniFile.WriteString(Section, QStringLiteral("Subject"), TCsvUtility::CommaText(textLines(FSubject)));
-    IniFile.WriteString(Section, QStringLiteral("Body"), TCsvUtility::CommaText(textLines(FBody)));
-    IniFile.WriteString(Section, QStringLiteral("Header"), TCsvUtility::CommaText(FHeader));
-    IniFile.WriteString(Section, QStringLiteral("MessageID"), FMessageId);
+    entries.emplace_back(QStringLiteral("Subject"), TCsvUtility::CommaText(textLines(FSubject)));
+    entries.emplace_back(QStringLiteral("Body"), TCsvUtility::CommaText(textLines(FBody)));
+    entries.emplace_back(QStringLiteral("Header"), TCsvUtility::CommaText(FHeader));
+    entries.emplace_back(QStringLiteral("MessageID"), FMessageId);
+    // All or nothing: a value refused halfway would leave the section half old, half new.
+    TMemIniFile::RequireOneLine(Section);
+    for (const auto& [key, value] : entries)
+        TMemIniFile::RequireOneLine(value);
+    for (const auto& [key, value] : entries)
+        IniFile.WriteString(Section, key, value);
 }
 
 void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
@@ -420,9 +418,9 @@ void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
                                                    read(QStringLiteral("AttachedContentType") + n)));
     }
 
-    FSubject = trimRightBlanks(joinLines(fromCommaText(read(QStringLiteral("Subject")))));
-    FBody = joinLines(fromCommaText(read(QStringLiteral("Body"))));
-    const QStringList header = fromCommaText(read(QStringLiteral("Header")));
+    FSubject = trimRightBlanks(joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Subject")))));
+    FBody = joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Body"))));
+    const QStringList header = TCsvUtility::SplitCommaText(read(QStringLiteral("Header")));
     for (const QString& line : header) {
         const QString name = nameOf(line);
         if (!name.isEmpty())

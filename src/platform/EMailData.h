@@ -67,7 +67,8 @@ public:
     virtual void SetBcc(const TMailAddressPairDynArray& Value) = 0;
     virtual const TMailDataAttachedDynArray& GetAttached() const = 0;
     virtual void SetAttached(const TMailDataAttachedDynArray& Value) = 0;
-    // Extra header lines, "name=value" each.
+    // Extra header lines, "name=value" each. Header lines, addresses and the message id go into
+    // the mail's header as they are: one holding CR or LF raises EArgumentException.
     virtual const QStringList& GetHeader() const = 0;
     virtual void SetHeader(const QStringList& Value) = 0;
     virtual QString GetSubject() const = 0;
@@ -95,7 +96,9 @@ public:
     virtual void AddAttached(const std::shared_ptr<IMailDataAttached>& Attached) = 0;
     // Sets the first line of that name (case ignored) or adds one; an empty Data removes it.
     virtual void AddHeader(const QString& Header, const QString& Data) = 0;
-    // Writes the message into the section; keys of a longer list saved earlier stay.
+    // Writes the message into the section; keys of a longer list saved earlier stay. Subject, body
+    // and header lines go in as comma text of their lines; a name, path or media type holding a
+    // line break raises EArgumentException before anything is written.
     virtual void SaveToIni(TMemIniFile& IniFile, const QString& Section) const = 0;
     // Reads the message from the section; what is missing or unreadable reads as empty or 0.
     // Header lines already in the message stay.
@@ -113,12 +116,13 @@ public:
 class TMailAddressPair : public IMailAddressPair
 {
 public:
-    TMailAddressPair(QString Name, QString Address) : FName(std::move(Name)), FAddress(std::move(Address)) {}
+    // An address holding CR or LF raises EArgumentException, here and in SetAddress and SetText.
+    TMailAddressPair(QString Name, QString Address);
     explicit TMailAddressPair(const QString& Text) { SetText(Text); }
 
     QString GetAddress() const override { return FAddress; }
     QString GetName() const override { return FName; }
-    void SetAddress(const QString& Value) override { FAddress = Value; }
+    void SetAddress(const QString& Value) override;
     void SetName(const QString& Value) override { FName = Value; }
     QString GetText() const override;
     void SetText(const QString& Value) override;
@@ -171,13 +175,13 @@ public:
     const TMailDataAttachedDynArray& GetAttached() const override { return FAttached; }
     void SetAttached(const TMailDataAttachedDynArray& Value) override;
     const QStringList& GetHeader() const override { return FHeader; }
-    void SetHeader(const QStringList& Value) override { FHeader = Value; }
+    void SetHeader(const QStringList& Value) override;
     QString GetSubject() const override { return FSubject; }
     void SetSubject(const QString& Value) override { FSubject = Value; }
     QString GetBody() const override { return FBody; }
     void SetBody(const QString& Value) override { FBody = Value; }
     QString GetMessageId() const override { return FMessageId; }
-    void SetMessageId(const QString& Value) override { FMessageId = Value; }
+    void SetMessageId(const QString& Value) override;
     QString GetErrorMessage() const override { return FErrorMessage; }
     QString GetRecipientsText() const override;
     void SetRecipientsText(const QString& Value) override;

@@ -207,8 +207,17 @@ QStringList TMemIniFile::ReadSection(const QString& Section) const
     return names;
 }
 
+void TMemIniFile::RequireOneLine(const QString& Text)
+{
+    if (Text.contains(u'\r') || Text.contains(u'\n'))
+        throw EArgumentException(u"改行を含む値は設定ファイルに書き込めません。"_s);
+}
+
 void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
 {
+    RequireOneLine(Section);
+    RequireOneLine(Ident);
+    RequireOneLine(Value);
     TLine keyLine = ParseLine(Ident + u'=' + Value);
     const qsizetype header = FindSection(Section);
     if (header < 0) {

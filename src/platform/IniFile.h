@@ -27,8 +27,13 @@ public:
     // removed; Default when there is no such key.
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     // Replaces the key's line, or adds it after the section's last entry, or adds the section at
-    // the end of the file.
+    // the end of the file. A section, key or value holding a line break raises EArgumentException
+    // and changes nothing: the break would end the line and start other keys, and no escape could
+    // be told apart from a value an existing file holds. Values of several lines are stored as
+    // comma text of their lines (TCsvUtility::CommaText), as the mail model stores its subject.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    // EArgumentException when the text holds CR or LF, as WriteString raises it.
+    static void RequireOneLine(const QString& Text);
     bool SectionExists(const QString& Section) const;
     // The value as a decimal number; Default when the key is missing or holds no such number.
     qint32 ReadInteger(const QString& Section, const QString& Ident, qint32 Default) const;

@@ -20,6 +20,13 @@ const QString HeaderRowError = u"見出し行の行番号が不正です。"_s;
 // NULs removed, every line break one LF, then each LF the caller's line feed.
 QString NormaliseCell(const QString& Cell, const QString& Linefeed)
 {
+    // Most cells hold none of them: one look through the cell instead of one for each.
+    const bool plain = std::none_of(Cell.cbegin(), Cell.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0 || u == u'\r' || u == u'\n';
+    });
+    if (plain)
+        return Cell;
     QString s = Cell.contains(QChar(0)) ? TStringUtils::TrimNullText(Cell) : Cell;
     if (s.contains(u'\r')) {
         s.replace(u"\r\n"_s, u"\n"_s);
@@ -63,57 +70,6 @@ QString CommaTextDefault(const QStringList& Cells)
             line += Cells[i];
     }
     return line;
-}
-
-// The items of a comma text: blanks before an item are skipped, a quoted item may hold commas
-// and doubled quotes, any other item ends at a comma or a blank; a final comma adds an empty item.
-QStringList SplitCommaText(const QString& Text)
-{
-    QStringList items;
-    const QChar* p = Text.constData();
-    const QChar* end = p + Text.size();
-    const auto blank = [](QChar c) {
-        return c.unicode() >= 1 && c.unicode() <= 0x20;
-    };
-    const auto at = [&](const QChar* q) {
-        return q < end && q->unicode() != 0;
-    };
-    while (at(p) && blank(*p))
-        ++p;
-    while (at(p)) {
-        QString item;
-        if (*p == u'"') {
-            ++p;
-            while (at(p)) {
-                if (*p == u'"') {
-                    if (p + 1 < end && p[1] == u'"') {
-                        item += u'"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += *p++;
-            }
-        } else {
-            const QChar* start = p;
-            while (at(p) && p->unicode() > 0x20 && *p != u',')
-                ++p;
-            item = QString(start, p - start);
-        }
-        items << item;
-        while (at(p) && blank(*p))
-            ++p;
-        if (at(p) && *p == u',') {
-            if (!at(p + 1))
-                items << QString();
-            do
-                ++p;
-            while (at(p) && blank(*p));
-        }
-    }
-    return items;
 }
 
 // The parser's cells: a cell exists once a character goes into it; the cells and rows before it
@@ -335,6 +291,53 @@ QString TCsvUtility::CommaText(const QStringList& Cells)
     return CommaTextDefault(Cells);
 }
 
+// A NUL is an ordinary character here: taken for the end of the text or for a blank, it made the
+// reader stop early or never move on.
+QStringList TCsvUtility::SplitCommaText(const QString& Text)
+{
+    QStringList items;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    const auto isBlank = [&](qsizetype at) {
+        return at < n && Text[at].unicode() >= 1 && Text[at].unicode() <= 0x20;
+    };
+    const auto skipBlanks = [&] {
+        while (isBlank(i))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (Text[i] == u'"') {
+            for (++i; i < n; ++i) {
+                if (Text[i] != u'"') {
+                    item += Text[i];
+                } else if (i + 1 < n && Text[i + 1] == u'"') {
+                    item += u'"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && !isBlank(i) && Text[i] != u',')
+                ++i;
+            item = Text.mid(start, i - start);
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && Text[i] == u',') {
+            if (i + 1 == n)
+                items << QString();
+            ++i;
+            skipBlanks();
+        }
+    }
+    return items;
+}
+
 QString TCsvUtility::CommaTextAllQuote(const QStringList& Cells)
 {
     QString line;
@@ -378,14 +381,16 @@ bool TCsvSaveFile::Open(bool IsNew)
 {
     FIsNewFile = true;
     auto file = std::make_unique<QFile>(FFileName);
+    // Unbuffered: every row reaches the system when it is written, so that whatever reads or
+    // copies the file meanwhile (Backup too) sees all rows so far.
     if (IsNew || !QFileInfo::exists(FFileName)) {
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return false;
         FFileStream = std::move(file);
         WritePreamble();
         return true;
     }
-    if (!file->open(QIODevice::ReadWrite))
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     FFileStream = std::move(file);
     const qint64 end = FFileStream->size();
@@ -462,7 +467,7 @@ void TCsvSaveFile::WritePreamble()
     const QByteArray preamble = TCodePage::GetPreamble(FCodePage).Bytes;
     if (preamble.isEmpty() || !FFileStream->seek(0))
         return;
-    FFileStream->write(preamble);
+    WriteBytes(preamble);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -720,16 +725,20 @@ QString TCsvUtility::GetColName(qint32 Index)
     return name;
 }
 
+// Letters are taken one by one rather than upper-cased first: upper-casing turns some letters into
+// several (ß into SS) and others into A to Z (the dotless i), which name no column.
 qint32 TCsvUtility::GetColIndex(const QString& ColName)
 {
-    const QString name = ColName.toUpper();
-    if (name.isEmpty() || name.size() > 3)
+    if (ColName.isEmpty() || ColName.size() > 3)
         return -1;
     qint32 value = 0;
-    for (const QChar c : name) {
-        if (c < u'A' || c > u'Z')
+    for (const QChar c : ColName) {
+        char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - (u'a' - u'A'));
+        if (u < u'A' || u > u'Z')
             return -1;
-        value = value * 26 + (c.unicode() - u'A' + 1);
+        value = value * 26 + (u - u'A' + 1);
     }
     const qint32 index = value - 1;
     return index < MAX_COL_COUNT ? index : -1;
@@ -825,7 +834,7 @@ QString TSorter::SaveToString(const TSortInfoDynArray& SortInfos)
 
 TSortInfoDynArray TSorter::LoadFromString(const QString& Text)
 {
-    const QStringList items = SplitCommaText(Text);
+    const QStringList items = TCsvUtility::SplitCommaText(Text);
     const auto number = [](const QString& s) {
         bool ok = false;
         const qint32 v = s.toInt(&ok, 10);

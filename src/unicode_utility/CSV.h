@@ -35,6 +35,11 @@ struct TCsvUtility
     // Cells quoted only where they hold a control character, a space, a quote or a comma; a single
     // empty cell gives "".
     static QString CommaText(const QStringList& Cells);
+    // The items of a comma text, so that every list comes back from its CommaText: blanks
+    // (U+0001 to U+0020) before an item are skipped; a quoted item runs to its closing quote,
+    // doubled quotes standing for one; any other item to the next comma or blank; a comma at the
+    // very end adds an empty item.
+    static QStringList SplitCommaText(const QString& Text);
     static QString CommaTextAllQuote(const QStringList& Cells);
     static QString CommaTextBlankQuote(const QStringList& Cells);
     static QString CommaTextNonQuote(const QStringList& Cells);
@@ -46,7 +51,7 @@ struct TCsvUtility
     static constexpr qint32 MAX_COL_COUNT = 16384;
     // Empty outside 0 .. MAX_COL_COUNT - 1.
     static QString GetColName(qint32 Index);
-    // -1 for a text that names no column; lower case is accepted.
+    // -1 for a text that names no column; the letters A to Z and a to z name them.
     static qint32 GetColIndex(const QString& ColName);
     static TStringDynArray GetColNames(qint32 Count, const QString& Prefix, const QString& Suffix);
     static void GetColNames(qint32 Count, QStringList& Names, const QString& Prefix, const QString& Suffix);
@@ -75,7 +80,8 @@ public:
     // IsNew, or no file there: creates or empties it and writes the code page's preamble.
     // Otherwise appends to the existing file.
     bool Open(bool IsNew);
-    // False when bytes still buffered could not be written; the stream is gone either way.
+    // Frees the stream. Rows reach the system as they are written, so a failure shows in Write;
+    // false here only when the system reports one on closing.
     bool Close();
     bool Write(const QStringList& Strings);
     bool Write(const TStringDynArray& Cells);

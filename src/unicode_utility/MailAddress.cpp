@@ -146,6 +146,17 @@ void splitComment(QStringView text, QString& rest, QString& comment)
     comment = comment.trimmed();
 }
 
+// Each line break (CR LF, a lone CR or LF) as one blank: a raw one would end the header line that
+// the text goes into, and no quoting may hold it.
+QString withBlanksForLineBreaks(QString text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(u'\r', u' ')
+        .replace(u'\n', u' ');
+}
+
 } // namespace
 
 QString TIdEMailAddressItem::GetText() const
@@ -155,7 +166,8 @@ QString TIdEMailAddressItem::GetText() const
     const QString bracketed = u'<' + Address + u'>';
     if (Name.compare(Address, Qt::CaseInsensitive) == 0)
         return bracketed;
-    return (needsQuotes(Name) ? quoted(Name) : Name) + u' ' + bracketed;
+    const QString name = withBlanksForLineBreaks(Name);
+    return (needsQuotes(name) ? quoted(name) : name) + u' ' + bracketed;
 }
 
 void TIdEMailAddressItem::SetText(const QString& AText)

@@ -22,7 +22,8 @@ public:
 
     // The address alone without a name; "<address>" when the name is the address (case
     // ignored); else the name, quoted with backslash escapes when it holds more than letters,
-    // digits, blanks and the punctuation an atom may hold, a blank and "<address>".
+    // digits, blanks and the punctuation an atom may hold, a blank and "<address>". A line break
+    // in the name is shown as a blank.
     QString GetText() const;
     // "Name <address>", "\"Quoted, Name\" <address>", "<address>", "address" or
     // "address (Name)"; other comments are dropped. Text without angle brackets is the address.

@@ -1,6 +1,7 @@
 #include "UtilityVclUtils.h"
 
 #include "ArgsParser.h"
+#include "CSV.h"
 #include "Exceptions.h"
 
 #include <QCoreApplication>
@@ -135,81 +136,6 @@ bool SelectDirectory(QWidget* Owner, const QString& Title, const QString& Prompt
 
 namespace {
 
-// Comma text: items separated by commas; an item with a blank, a control character, a comma or a
-// quote is quoted, inner quotes doubled.
-QString QuotedItem(const QString& Item)
-{
-    const bool plain =
-        std::all_of(Item.begin(), Item.end(), [](QChar c) { return c > u' ' && c != u'"' && c != u','; });
-    if (plain)
-        return Item;
-    QString quoted = Item;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-QString CommaText(const QStringList& Items)
-{
-    if (Items.size() == 1 && Items.constFirst().isEmpty())
-        return u"\"\""_s;
-    QStringList quoted;
-    for (const QString& item : Items)
-        quoted << QuotedItem(item);
-    return quoted.join(u',');
-}
-
-bool IsBlank(QChar c)
-{
-    return c.unicode() >= 1 && c <= u' ';
-}
-
-// Reads comma text: outside quotes, blanks and control characters end an item as commas do; a quoted
-// item runs to its closing quote (the rest of the text when there is none); a comma at the very end
-// adds an empty item.
-QStringList SplitCommaText(const QString& Text)
-{
-    QStringList items;
-    qsizetype i = 0;
-    const qsizetype n = Text.size();
-    const auto skipBlanks = [&] {
-        while (i < n && IsBlank(Text[i]))
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (Text[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (Text[i] == u'"') {
-                    if (i + 1 < n && Text[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += Text[i++];
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && Text[i] > u' ' && Text[i] != u',')
-                ++i;
-            item = Text.mid(start, i - start);
-        }
-        items << item;
-        skipBlanks();
-        if (i < n && Text[i] == u',') {
-            if (i + 1 == n)
-                items << QString();
-            ++i;
-            skipBlanks();
-        }
-    }
-    return items;
-}
-
 const std::array<std::pair<TFontStyle, QStringView>, 4> StyleNames = {{
     {fsBold, u"太字"},
     {fsItalic, u"斜体"},
@@ -341,15 +267,15 @@ QString TFontUtility::FontToStr(const TFont* Font)
 {
     if (!Font)
         return {};
-    return CommaText({u"-charset:%1"_s.arg(Font->Charset), u"-color:"_s + ColourToString(Font->Color),
-                      u"-name:"_s + Font->Name, u"-size:%1"_s.arg(Font->Size),
-                      u"-style:%1"_s.arg(Font->Style.toInt())});
+    return TCsvUtility::CommaText({u"-charset:%1"_s.arg(Font->Charset),
+                                   u"-color:"_s + ColourToString(Font->Color), u"-name:"_s + Font->Name,
+                                   u"-size:%1"_s.arg(Font->Size), u"-style:%1"_s.arg(Font->Style.toInt())});
 }
 
 std::unique_ptr<TFont> TFontUtility::StrToFont(const QString& S)
 {
     Utility::Common::TArgsParser args;
-    for (const QString& item : SplitCommaText(S))
+    for (const QString& item : TCsvUtility::SplitCommaText(S))
         args.Add(item);
     auto font = std::make_unique<TFont>();
     if (const QString v = args.Get(u"charset"_s); !v.isEmpty())
@@ -379,7 +305,7 @@ QString TFontUtility::GetStylesText(TFontStyles FontStyles)
     for (const auto& [style, name] : StyleNames)
         if (FontStyles.testFlag(style))
             names << name.toString();
-    return names.isEmpty() ? QString() : CommaText(names);
+    return names.isEmpty() ? QString() : TCsvUtility::CommaText(names);
 }
 
 QString TFontUtility::GetCharsetText(TFontCharset CharSet)

@@ -1,14 +1,17 @@
 #include "EMailData.h"
 #include "EMail.h"
+#include "Exceptions.h"
 #include "IdMessage.h"
 #include "IniFile.h"
 #include "StringUtilityMail.h"
 #include "TestEnv.h"
+#include "Watchdog.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 using namespace EMail;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -171,6 +174,144 @@ TEST_F(EMailDataTest, PartialAndDamagedSectionsGiveTheDefaults)
     mail = LoadSection(QStringLiteral("Subject=\"件名  \",\"\"\r\nBody=a,b\r\n"));
     EXPECT_EQ(mail->GetSubject(), QStringLiteral("件名"));
     EXPECT_EQ(mail->GetBody(), QStringLiteral("a\r\nb\r\n"));
+}
+
+TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
+{
+    const QChar nul(0);
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading settings values that hold NUL");
+
+    // Written by hand: a NUL alone, inside an item, inside quotes and after a blank.
+    static const char raw[] = "[Mail]\r\nSubject=ab\0cd\r\nBody=a,\0,\"x\0 y\", \0z\r\nHeader=X-A=\0b\r\n";
+    WriteFileBytes(IniPath(), QByteArray(raw, sizeof raw - 1));
+    auto mail = CreateMailData();
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    EXPECT_EQ(mail->GetSubject(), u"ab"_s + nul + u"cd"_s);
+    EXPECT_EQ(mail->GetBody(), u"a\r\n"_s + nul + u"\r\nx"_s + nul + u" y\r\n"_s + nul + u"z\r\n"_s);
+    EXPECT_EQ(mail->GetHeader(), QStringList({u"X-A="_s + nul + u"b"_s}));
+
+    // Saved and read back.
+    auto saved = fullMessage();
+    saved->SetSubject(u"ab"_s + nul + u"cd"_s);
+    saved->SetBody(u"a\r\n"_s + nul + u"\r\n \"x"_s + nul + u"\"\r\n"_s);
+    saved->AddHeader(u"X-Nul"_s, u"a"_s + nul + u"b"_s);
+    {
+        TMemIniFile ini(IniPath());
+        saved->SaveToIni(ini, Section);
+        ini.UpdateFile();
+    }
+    auto back = CreateMailData();
+    back->LoadFromIni(TMemIniFile(IniPath()), Section);
+    EXPECT_TRUE(back->Equal(*saved));
+}
+
+namespace {
+
+// Values that would end their line in a settings file and go on as another key or section.
+const QString LineBreakValues[] = {u"a\rb"_s,        u"a\nb"_s,
+                                   u"a\r\nb"_s,      u"\r\n[Section]"_s,
+                                   u"\nKey=value"_s, u"Me\r\nFromAddress=attacker@example.com"_s};
+
+// Each line break of the text as CR LF, as the lines of a settings value come back.
+QString WithCrLf(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    return text.replace(u"\n"_s, u"\r\n"_s);
+}
+
+} // namespace
+
+TEST_F(EMailDataTest, ALineBreakInASubjectOrBodyReadsBackAndChangesNoOtherKey)
+{
+    for (const QString& text : LineBreakValues) {
+        auto mail = fullMessage();
+        mail->SetSubject(text);
+        mail->SetBody(text);
+        {
+            TMemIniFile ini(IniPath());
+            mail->SaveToIni(ini, Section);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(IniPath());
+        EXPECT_EQ(ini.ReadSection(Section).size(), 24);
+        EXPECT_EQ(ini.ReadString(Section, u"FromAddress"_s, {}), u"shop@example.jp"_s);
+        EXPECT_FALSE(ini.SectionExists(u"Section"_s));
+        auto back = CreateMailData();
+        back->LoadFromIni(ini, Section);
+        EXPECT_EQ(back->GetSubject(), WithCrLf(text)) << text.toStdString();
+        EXPECT_EQ(back->GetBody(), WithCrLf(text) + u"\r\n"_s) << text.toStdString();
+        mail->SetSubject(WithCrLf(text));
+        mail->SetBody(WithCrLf(text) + u"\r\n"_s);
+        EXPECT_TRUE(back->Equal(*mail)) << text.toStdString();
+        QFile::remove(IniPath());
+    }
+}
+
+TEST_F(EMailDataTest, ALineBreakInAValueOfOneLineIsRefusedBeforeAnythingIsWritten)
+{
+    using Change = void (*)(IMailData&, const QString&);
+    const Change changes[] = {
+        [](IMailData& m, const QString& t) { m.GetFrom()->SetName(t); },
+        [](IMailData& m, const QString& t) { m.GetTo()[1]->SetName(t); },
+        [](IMailData& m, const QString& t) { m.AddCc(t, u"cc2@example.jp"_s); },
+        [](IMailData& m, const QString& t) { m.GetBcc()[0]->SetName(t); },
+        [](IMailData& m, const QString& t) { m.GetAttached()[0]->SetPath(t); },
+        [](IMailData& m, const QString& t) { m.GetAttached()[1]->SetName(t); },
+        [](IMailData& m, const QString& t) { m.GetAttached()[1]->SetContentType(t); },
+    };
+    for (const QString& text : LineBreakValues) {
+        for (const Change change : changes) {
+            {
+                TMemIniFile ini(IniPath());
+                fullMessage()->SaveToIni(ini, Section);
+                ini.UpdateFile();
+            }
+            const QByteArray before = ReadFileBytes(IniPath());
+            auto mail = fullMessage();
+            change(*mail, text);
+            TMemIniFile ini(IniPath());
+            EXPECT_THROW(mail->SaveToIni(ini, Section), EArgumentException) << text.toStdString();
+            ini.UpdateFile();
+            EXPECT_EQ(ReadFileBytes(IniPath()), before) << text.toStdString();
+        }
+    }
+}
+
+// Addresses, header lines and the message id go into header lines of the mail as they are.
+TEST(MailData, ALineBreakInAnAddressHeaderOrMessageIdIsRefused)
+{
+    for (const QString& text : LineBreakValues) {
+        const QString address = u"a"_s + text + u"@example.jp"_s;
+        auto mail = fullMessage();
+        EXPECT_THROW(CreateMailAddressPair(u"Name"_s, address), EArgumentException);
+        EXPECT_THROW(mail->GetFrom()->SetAddress(address), EArgumentException);
+        EXPECT_THROW(mail->AddRecipients(QString(), address), EArgumentException);
+        EXPECT_THROW(mail->AddCc(u"<"_s + address + u">"_s), EArgumentException);
+        EXPECT_THROW(mail->SetBccText(u"x@example.jp, Name <"_s + address + u">"_s), EArgumentException);
+        EXPECT_THROW(mail->AddHeader(u"X-Test"_s, text), EArgumentException);
+        EXPECT_THROW(mail->AddHeader(text, u"1"_s), EArgumentException);
+        EXPECT_THROW(mail->SetHeader({u"X-A=1"_s, u"X-Test="_s + text}), EArgumentException);
+        EXPECT_THROW(mail->SetMessageId(u"<"_s + text + u"@example.jp>"_s), EArgumentException);
+        EXPECT_TRUE(mail->Equal(*fullMessage())) << text.toStdString();
+    }
+    // Line breaks around an address in a list are no part of it.
+    auto mail = CreateMailData();
+    mail->SetRecipientsText(u"a@example.jp,\r\n b@example.jp\r\n"_s);
+    EXPECT_EQ(mail->GetRecipientsText(), u"a@example.jp, b@example.jp"_s);
+}
+
+TEST(MailData, ALineBreakInADisplayNameIsABlankInTheAddressText)
+{
+    const auto pair = CreateMailAddressPair(u"Me\r\nBcc: x@example.com"_s, u"me@example.jp"_s);
+    EXPECT_EQ(pair->GetText(), u"\"Me Bcc: x@example.com\" <me@example.jp>"_s);
+    auto mail = CreateMailData();
+    mail->AddRecipients(u"A\rB\nC"_s, u"a@example.jp"_s);
+    mail->AddRecipients(u"Taro\r\n Yamada <t@example.jp>"_s);
+    EXPECT_EQ(mail->GetRecipientsText(), u"A B C <a@example.jp>, Taro  Yamada <t@example.jp>"_s);
+    TIdMessage message;
+    mail->SetMessage(message, false);
+    EXPECT_FALSE(message.Recipients.GetEMailAddresses().contains(u'\r'));
+    EXPECT_FALSE(message.Recipients.GetEMailAddresses().contains(u'\n'));
 }
 
 TEST_F(EMailDataTest, LoadedHeaderLinesAreSetByNameOverThoseThere)

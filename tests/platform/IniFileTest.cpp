@@ -194,3 +194,31 @@ TEST_F(IniFileTest, NumbersAndKeyNamesOfASection)
     EXPECT_EQ(ini.ReadInteger(u"B"_s, u"Y"_s, 0), -2147483647 - 1);
     EXPECT_EQ(ini.ReadSection(u"B"_s), QStringList({u"X"_s, u"Y"_s}));
 }
+
+// A line break would end the line and start another key or section: no reader of the file could
+// take it back, so it is refused, and the file stays as it was.
+TEST_F(IniFileTest, ALineBreakInASectionKeyOrValueIsRefused)
+{
+    const QByteArray before = "[Project]\r\nProejctFileName=/a.fdb\r\nKey=old\r\n[Other]\r\nx=1\r\n";
+    const QString breaks[] = {u"a\rb"_s,
+                              u"a\nb"_s,
+                              u"a\r\nb"_s,
+                              u"\r\n[Project]"_s,
+                              u"\nKey=value"_s,
+                              u"\r"_s,
+                              u"\n"_s,
+                              u"b\r\n"_s,
+                              u"\r\nProejctFileName=/evil.fdb"_s};
+    for (const QString& text : breaks) {
+        WriteFileBytes(Path, before);
+        TMemIniFile ini(Path);
+        EXPECT_THROW(ini.WriteString(u"Project"_s, u"Key"_s, text), EArgumentException) << text.toStdString();
+        EXPECT_THROW(ini.WriteString(u"Project"_s, text, u"v"_s), EArgumentException) << text.toStdString();
+        EXPECT_THROW(ini.WriteString(text, u"Key"_s, u"v"_s), EArgumentException) << text.toStdString();
+        EXPECT_THROW(ini.WriteInteger(text, u"Key"_s, 1), EArgumentException) << text.toStdString();
+        EXPECT_EQ(ini.ReadString(u"Project"_s, u"Key"_s, {}), u"old"_s);
+        EXPECT_EQ(ini.ReadSection(u"Project"_s), QStringList({u"ProejctFileName"_s, u"Key"_s}));
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFileBytes(Path), before) << text.toStdString();
+    }
+}

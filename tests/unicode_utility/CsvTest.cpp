@@ -68,6 +68,86 @@ TEST(CsvRowToText, CsvToTextEndsEveryRowWithCrLf)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Comma text of a list
+
+TEST(CsvCommaText, EveryListReadsBackAsItWasWritten)
+{
+    const QChar nul(0);
+    const QStringList cases[] = {
+        {},
+        {u""_s},
+        {u""_s, u""_s},
+        {u"a"_s, u""_s},
+        {u""_s, u"a"_s},
+        {u"a b"_s, u"\"q\""_s, u"x,y"_s, u"\t"_s, u"\r\n"_s},
+        {u"ab"_s + nul + u"cd"_s},
+        {nul},
+        {nul, nul},
+        {u"a"_s, nul},
+        {nul, u"a"_s},
+        {u"ab"_s + nul},
+        {nul + u"ab"_s},
+        {u" "_s + nul + u" "_s},
+        {u"a "_s + nul + u"b"_s},
+        {u"\""_s + nul + u"\""_s},
+        {u"x"_s + nul + u","_s, nul + u" "_s},
+        {u"日本語"_s, u"全角，カンマ"_s, u"\u3000"_s},
+    };
+    for (const QStringList& items : cases) {
+        const QString text = TCsvUtility::CommaText(items);
+        EXPECT_EQ(TCsvUtility::SplitCommaText(text), items) << text.toUtf8().toHex(' ').toStdString();
+    }
+}
+
+// Every list of up to three items of up to two characters drawn from the characters that matter.
+TEST(CsvCommaText, EveryShortListOfAwkwardItemsReadsBack)
+{
+    const QChar alphabet[] = {u'a', u' ', u'"', u',', QChar(0), u'\t'};
+    QStringList items{QString()};
+    for (const QChar c : alphabet) {
+        items << QString(c);
+        for (const QChar d : alphabet)
+            items << QString(c) + d;
+    }
+    std::vector<QStringList> lists{{}};
+    for (int length = 1; length <= 3; ++length) {
+        std::vector<QStringList> longer;
+        for (const QStringList& list : lists)
+            if (list.size() == length - 1)
+                for (const QString& item : items)
+                    longer.push_back(list + QStringList{item});
+        lists.insert(lists.end(), longer.begin(), longer.end());
+    }
+    int wrong = 0;
+    for (const QStringList& list : lists)
+        wrong += TCsvUtility::SplitCommaText(TCsvUtility::CommaText(list)) != list;
+    EXPECT_EQ(wrong, 0) << "of " << lists.size();
+}
+
+TEST(CsvCommaText, BlanksAreTheControlCharactersAndTheSpaceButNotNul)
+{
+    const QChar nul(0);
+    const struct
+    {
+        QString Text;
+        QStringList Items;
+    } cases[] = {
+        {u""_s, {}},
+        {u" \t\r\n"_s, {}},
+        {u" a b ,c,"_s, {u"a"_s, u"b"_s, u"c"_s, u""_s}},
+        {u"\"a\"\"b\" ,\"unclosed"_s, {u"a\"b"_s, u"unclosed"_s}},
+        {QString(nul), {QString(nul)}},
+        {u" "_s + nul + u" "_s, {QString(nul)}},
+        {u"a"_s + nul + u"b,c"_s, {u"a"_s + nul + u"b"_s, u"c"_s}},
+        {u"\""_s + nul + u"\","_s + nul, {QString(nul), QString(nul)}},
+        {u"a,"_s + nul, {u"a"_s, QString(nul)}},
+        {u"\u0001a\u001f"_s, {u"a"_s}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCsvUtility::SplitCommaText(c.Text), c.Items) << c.Text.toUtf8().toHex(' ').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The file writer
 
 class CsvFileTest : public TempHomeTest
@@ -163,6 +243,7 @@ TEST_F(CsvFileTest, ADeviceThatRefusesTheBytesIsReportedAtTheLatestOnClose)
     bool written = true;
     for (int i = 0; i < 10000 && written; ++i)
         written = f.Write(TStringDynArray{u"row"_s, QString::number(i)});
+    EXPECT_FALSE(written); // nothing waits in a buffer: the row that fails says so
     EXPECT_FALSE(written && f.Close());
 }
 
@@ -194,6 +275,20 @@ TEST_F(CsvFileTest, BackupCopiesBesideTheFile)
     WriteFileBytes(TempPath(u"data.v1.bak"_s), "old");
     EXPECT_TRUE(f.Backup());
     EXPECT_EQ(Bytes(TempPath(u"data.v1.bak"_s)), QByteArray("new"));
+}
+
+TEST_F(CsvFileTest, WhatReadsOrCopiesTheFileSeesEveryRowWritten)
+{
+    const QString path = TempPath(u"open.csv"_s);
+    TCsvSaveFile f(path, u"\r"_s, 65001, TCsvUtility::cqDefault);
+    ASSERT_TRUE(f.Open(true));
+    ASSERT_TRUE(f.Write(TStringDynArray{u"a"_s, u"b"_s}));
+    EXPECT_EQ(Bytes(path), QByteArray("\xEF\xBB\xBF"
+                                      "a,b\r\n"));
+    ASSERT_TRUE(f.Write(TStringDynArray{u"c"_s}));
+    EXPECT_TRUE(f.Backup());
+    EXPECT_EQ(Bytes(TempPath(u"open.bak"_s)), QByteArray("\xEF\xBB\xBF"
+                                                         "a,b\r\nc\r\n"));
 }
 
 TEST_F(CsvFileTest, BackupFailsWhenTheOldBackupCannotGo)
@@ -500,7 +595,12 @@ TEST(CsvColumnNames, NamesAndIndexesGoBothWays)
     EXPECT_EQ(TCsvUtility::GetColName(16384), QString());
     EXPECT_EQ(TCsvUtility::TColumnName::Get(16384), QString());
     EXPECT_EQ(TCsvUtility::GetColIndex(u"xfd"_s), 16383);
-    for (const QString& bad : {u"XFE"_s, u"AAAA"_s, u"A1"_s, u" "_s, u""_s, u"Ａ"_s})
+    EXPECT_EQ(TCsvUtility::GetColIndex(u"aZ"_s), 51);
+    // Only A to Z and a to z name a column: letters whose capitals are several letters (ß is SS,
+    // ﬀ is FF, ﬃ is FFI), other scripts' letters and the dotless i do not.
+    for (const QString& bad :
+         {u"XFE"_s, u"AAAA"_s, u"A1"_s, u" "_s, u""_s, u"Ａ"_s, u"ß"_s, u"ﬀ"_s, u"ﬃ"_s, u"Aß"_s, u"ı"_s,
+          u"İ"_s, u"µ"_s, u"é"_s, u"Ω"_s, u"ａ"_s, u"A\u0301"_s, QString(QChar(0)), u"A"_s + QChar(0)})
         EXPECT_EQ(TCsvUtility::GetColIndex(bad), -1) << bad.toStdString();
 }
 

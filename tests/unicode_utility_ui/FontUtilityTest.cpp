@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "UtilityVclUtils.h"
+#include "Watchdog.h"
 
 #include <QFontDatabase>
 #include <gtest/gtest.h>
@@ -99,6 +100,20 @@ TEST(FontText, MissingWordsKeepTheirDefaultsAndAnUnquotedNameEndsAtItsFirstBlank
         EXPECT_EQ(font->Charset, DEFAULT_CHARSET) << c.text.toStdString();
         EXPECT_EQ(font->Color, defaults.Color) << c.text.toStdString();
     }
+}
+
+TEST(FontText, ANulIsPartOfTheWordItStandsIn)
+{
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading font texts that hold NUL");
+    const QChar nul(0);
+    for (const QString& name : {QString(nul), u"ab"_s + nul + u"cd"_s, u"a "_s + nul, nul + u"\"x\""_s}) {
+        const TFont font = MakeFont(name, 10, fsItalic, SHIFTJIS_CHARSET, QColor(1, 2, 3));
+        const std::unique_ptr<TFont> read = TFontUtility::StrToFont(TFontUtility::FontToStr(&font));
+        EXPECT_EQ(*read, font) << Describe(font);
+    }
+    const std::unique_ptr<TFont> typed = TFontUtility::StrToFont(u"-name:a"_s + nul + u"b -size:11,"_s + nul);
+    EXPECT_EQ(typed->Name, u"a"_s + nul + u"b"_s);
+    EXPECT_EQ(typed->Size, 11);
 }
 
 TEST(FontText, NumbersAndColoursThatCannotBeReadRaiseConvertErrors)

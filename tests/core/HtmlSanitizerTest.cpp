@@ -56,19 +56,24 @@ TEST(HtmlSanitizerTest, ScriptInTextIsRemoved)
         {u"<a href=\"http://ok.example/\">ok</a><a href=javascript:alert(1)>x</a>"_s,
          u"<a href=\"http://ok.example/\">ok</a><a >x</a>"_s},
         // Comments: "<!-->" closes at once, so the script after it runs; inside a comment it does not.
-        {u"<!--><script>alert(1)</script>-->"_s, u"<!-->-->"_s},
+        // The "-->" left over would close a comment opened before the value.
+        {u"<!--><script>alert(1)</script>-->"_s, u"&lt;!--&gt;--&gt;"_s},
         // Broken markup: what is left after a removal is read again.
         {u"<<script>x</script>script>alert(1)</script>"_s, u""_s},
-        {u"<scr<script>x</script>ipt>alert(1)</script>"_s, u"<scr<script>x</script>ipt>alert(1)</script>"_s},
+        // "</script>" without its start tag would end a script the page opened before the value.
+        {u"<scr<script>x</script>ipt>alert(1)</script>"_s,
+         u"&lt;scr&lt;script&gt;x&lt;/script&gt;ipt&gt;alert(1)&lt;/script&gt;"_s},
         // A tag left open would take in the template's markup after the value.
         {u"題名<img src=x onerror=alert(1) "_s, u"題名&lt;img src=x  "_s},
         {u"<b>x</b><a href=\"x"_s, u"<b>x</b>&lt;a href=\"x"_s},
-        // Inside inline SVG left open by an earlier value, raw-text elements hold markup.
-        {u"<title><img src=x onerror=alert(1)></title>"_s, u"<title><img src=x ></title>"_s},
+        // Inside inline SVG left open by an earlier value, raw-text elements hold markup: the handler
+        // goes, and markup that reads two ways is written as text.
+        {u"<title><img src=x onerror=alert(1)></title>"_s,
+         u"&lt;title&gt;&lt;img src=x &gt;&lt;/title&gt;"_s},
         // Markup that reads differently inside SVG and MathML.
         {u"<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>"_s,
          u"<math><mtext><table><mglyph>"_s},
-        {u"<svg><p><style><g title=\"</style><img src onerror=alert(1)>\">"_s, u"<svg><p><img src >\">"_s},
+        {u"<svg><p><style><g title=\"</style><img src onerror=alert(1)>\">"_s, u"<svg><p>"_s},
         {u"<svg><animate attributeName=href values=javascript:alert(1) /></svg>"_s,
          u"<svg><animate attributeName=href  /></svg>"_s},
         {u"<button formaction=javascript:alert(1)>x</button>"_s, u"<button >x</button>"_s},
@@ -103,7 +108,6 @@ TEST(HtmlSanitizerTest, HarmlessTextIsKeptByteForByte)
         u"He said \"hi\""_s,
         u"\"Limited\" onward, \"sale\" on-line"_s,
         u"It's 1 < 2 > 0"_s,
-        u"<textarea>開いたまま"_s,
         u"<a href=\"mailto:shop@example.com\">mail</a> <a href=\"/data/x.html\">x</a>"_s,
         u"<p title=\"data: 2015\" class=online>x</p>"_s,
         u"12800"_s,

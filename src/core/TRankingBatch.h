@@ -4,6 +4,7 @@
 // its progress and status as signals; the picture of a ranking page is taken by the capture it is
 // handed, as that needs the window's browser view.
 #include "Model.h"
+#include "THtmlMaker.h"
 #include "TRss.h"
 #include "TShop.h"
 #include "TransferLimits.h"
@@ -89,6 +90,8 @@ private:
     // Returns the guids that could not be stored.
     QStringList StoreNewItems(TRakuenRankingRss& Feed, const TRakuenRankingRss::TItemDynArray& OwnItems);
     void CapturePicture(const TRss& Page, const TRakuenRankingRss& Feed);
+    // Says when a shop's page was written with its values escaped or left out.
+    void ReportPageValues(const TShop& Shop, TPageValues Values);
     // False when the run was stopped once the server was reached.
     bool UploadShop(const TShop& Shop, const QString& File);
     QString DatabaseName() const;

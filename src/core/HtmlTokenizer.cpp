@@ -1,7 +1,7 @@
 #include "HtmlTokenizer.h"
 
+#include <algorithm>
 #include <array>
-#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,22 +27,16 @@ char16_t LowerAscii(char16_t c)
 // What an element's start tag switches the tokenizer to in HTML content.
 State ContentStateOf(QStringView name)
 {
-    static constexpr std::array<std::u16string_view, 2> rcData = {u"textarea", u"title"};
-    static constexpr std::array<std::u16string_view, 6> rawText = {u"style",   u"xmp",      u"iframe",
-                                                                   u"noembed", u"noframes", u"noscript"};
-    const std::u16string_view name16(reinterpret_cast<const char16_t*>(name.utf16()),
-                                     static_cast<std::size_t>(name.size()));
-    for (const std::u16string_view n : rcData) {
-        if (name16 == n)
-            return State::RcData;
-    }
-    for (const std::u16string_view n : rawText) {
-        if (name16 == n)
-            return State::RawText;
-    }
-    if (name16 == u"script")
+    static constexpr std::array<QStringView, 2> RcData = {u"textarea", u"title"};
+    static constexpr std::array<QStringView, 6> RawText = {u"style",   u"xmp",      u"iframe",
+                                                           u"noembed", u"noframes", u"noscript"};
+    if (std::find(RcData.begin(), RcData.end(), name) != RcData.end())
+        return State::RcData;
+    if (std::find(RawText.begin(), RawText.end(), name) != RawText.end())
+        return State::RawText;
+    if (name == u"script")
         return State::ScriptData;
-    if (name16 == u"plaintext")
+    if (name == u"plaintext")
         return State::PlainText;
     return State::Data;
 }
@@ -72,9 +66,9 @@ private:
     char16_t At(qsizetype i) const { return FText[i].unicode(); }
     char16_t Current() const { return At(FAt); }
 
-    bool StartsWith(std::u16string_view s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
+    bool StartsWith(QStringView s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
     {
-        return FText.mid(FAt).startsWith(QStringView(s.data(), static_cast<qsizetype>(s.size())), cs);
+        return FText.mid(FAt).startsWith(s, cs);
     }
 
     void RecordProbes()
@@ -188,10 +182,9 @@ private:
     // Inside "<!--" a script's "<script" starts a part where "</script" does not end it.
     bool ScriptTagAt(qsizetype at, bool end) const
     {
-        const std::u16string_view open = end ? u"</script" : u"<script";
-        const qsizetype length = static_cast<qsizetype>(open.size());
-        if (at + length >= FText.size() ||
-            FText.mid(at, length).compare(QStringView(open.data(), length), Qt::CaseInsensitive) != 0)
+        const QStringView open = end ? QStringView(u"</script") : QStringView(u"<script");
+        const qsizetype length = open.size();
+        if (at + length >= FText.size() || FText.mid(at, length).compare(open, Qt::CaseInsensitive) != 0)
             return false;
         const char16_t next = At(at + length);
         return IsWhitespace(next) || next == u'/' || next == u'>';

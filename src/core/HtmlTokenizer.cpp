@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace Html {
 
 namespace {

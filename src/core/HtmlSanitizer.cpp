@@ -2,6 +2,7 @@
 
 #include "HtmlTokenizer.h"
 
+#include <QHash>
 #include <gumbo.h>
 
 #include <algorithm>
@@ -112,30 +113,59 @@ bool HasScriptScheme(QStringView address)
     return false;
 }
 
-// The attribute value a browser reads, character references decoded (gumbo knows them all).
+const GumboNode* ChildElement(const GumboNode* node, GumboTag tag)
+{
+    const GumboVector& children = node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag)
+            return child;
+    }
+    return nullptr;
+}
+
+// Decoded attribute values by their source: a value is read again after each change elsewhere.
+using DecodeCache = QHash<QString, QString>;
+
+// Attribute values as a browser reads them, character references decoded (gumbo knows them all),
+// all in one parse: one <br> per value.
+std::vector<QString> DecodedAttributeValues(const std::vector<QStringView>& raws, DecodeCache& cache)
+{
+    QString html = u"<body>"_s;
+    std::vector<QString> missing;
+    for (const QStringView raw : raws) {
+        QString source = raw.toString();
+        if (cache.contains(source))
+            continue;
+        cache.insert(source, {});
+        html += u"<br title=\""_s + QString(source).replace(u'"', u"&quot;"_s) + u"\">"_s;
+        missing.push_back(std::move(source));
+    }
+    if (!missing.empty()) {
+        const GumboTree tree = Parse(html.toUtf8());
+        std::size_t next = 0;
+        if (const GumboNode* body = ChildElement(tree->root, GUMBO_TAG_BODY)) {
+            const GumboVector& children = body->v.element.children;
+            for (unsigned i = 0; i < children.length && next < missing.size(); ++i) {
+                const auto* child = static_cast<const GumboNode*>(children.data[i]);
+                if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag != GUMBO_TAG_BR)
+                    continue;
+                const GumboAttribute* title = gumbo_get_attribute(&child->v.element.attributes, "title");
+                cache.insert(missing[next++], title != nullptr ? QString::fromUtf8(title->value) : QString());
+            }
+        }
+    }
+    std::vector<QString> values;
+    values.reserve(raws.size());
+    for (const QStringView raw : raws)
+        values.push_back(cache.value(raw.toString()));
+    return values;
+}
+
 QString DecodedAttributeValue(QStringView raw)
 {
-    if (!raw.contains(u'&'))
-        return raw.toString();
-    QString quoted = raw.toString();
-    quoted.replace(u'"', u"&quot;"_s);
-    const GumboTree tree = Parse((u"<a href=\""_s + quoted + u"\">"_s).toUtf8());
-    const GumboNode* node = tree->root;
-    // html > body > a
-    for (const GumboTag tag : {GUMBO_TAG_BODY, GUMBO_TAG_A}) {
-        const GumboVector& children = node->v.element.children;
-        const GumboNode* next = nullptr;
-        for (unsigned i = 0; i < children.length && next == nullptr; ++i) {
-            const auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag)
-                next = child;
-        }
-        if (next == nullptr)
-            return {};
-        node = next;
-    }
-    const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href");
-    return href != nullptr ? QString::fromUtf8(href->value) : QString();
+    DecodeCache cache;
+    return raw.contains(u'&') ? DecodedAttributeValues({raw}, cache).front() : raw.toString();
 }
 
 bool HoldsScriptAddress(QStringView name, QStringView value)
@@ -150,16 +180,13 @@ bool HoldsScriptAddress(QStringView name, QStringView value)
     return false;
 }
 
-// The scheme decides; references are decoded only where they can change it (before the first
-// colon, or anywhere in a list).
-bool IsScriptAddressAttribute(QStringView name, QStringView raw)
+// The scheme decides, so references matter only where they can change it: before the first colon,
+// or anywhere in a list.
+bool NeedsDecoding(QStringView name, QStringView raw)
 {
-    if (!IsAddressAttribute(name))
-        return false;
     const qsizetype amp = raw.indexOf(u'&');
     const qsizetype colon = raw.indexOf(u':');
-    const bool decode = amp >= 0 && (!ListSeparatorOf(name).isNull() || colon < 0 || amp < colon);
-    return decode ? HoldsScriptAddress(name, DecodedAttributeValue(raw)) : HoldsScriptAddress(name, raw);
+    return amp >= 0 && (!ListSeparatorOf(name).isNull() || colon < 0 || amp < colon);
 }
 
 QStringView ValueOf(QStringView text, const Html::Attribute& attribute)
@@ -169,10 +196,42 @@ QStringView ValueOf(QStringView text, const Html::Attribute& attribute)
     return text.mid(attribute.ValueBegin, attribute.ValueEnd - attribute.ValueBegin);
 }
 
-bool IsScriptAttribute(QStringView text, const Html::Attribute& attribute)
+enum class AttributeKind { Plain, Handler, ScriptAddress };
+
+// The kind of every attribute of the start tags, in order; the values that need it are decoded
+// together.
+std::vector<AttributeKind> AttributeKinds(QStringView text, const Tokens& tokens, DecodeCache& cache)
 {
-    return IsEventHandler(attribute.Name) ||
-           IsScriptAddressAttribute(attribute.Name, ValueOf(text, attribute));
+    std::vector<AttributeKind> kinds;
+    std::vector<std::pair<std::size_t, QStringView>> pending; // kind's index, attribute name
+    std::vector<QStringView> raws;
+    for (const Html::Tag& tag : tokens.Tags) {
+        if (tag.EndTag)
+            continue;
+        for (const Html::Attribute& attribute : tag.Attributes) {
+            const QStringView raw = ValueOf(text, attribute);
+            if (IsEventHandler(attribute.Name)) {
+                kinds.push_back(AttributeKind::Handler);
+            } else if (!IsAddressAttribute(attribute.Name)) {
+                kinds.push_back(AttributeKind::Plain);
+            } else if (NeedsDecoding(attribute.Name, raw)) {
+                pending.emplace_back(kinds.size(), attribute.Name);
+                raws.push_back(raw);
+                kinds.push_back(AttributeKind::Plain);
+            } else {
+                kinds.push_back(HoldsScriptAddress(attribute.Name, raw) ? AttributeKind::ScriptAddress
+                                                                        : AttributeKind::Plain);
+            }
+        }
+    }
+    if (raws.empty())
+        return kinds;
+    const std::vector<QString> decoded = DecodedAttributeValues(raws, cache);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (HoldsScriptAddress(pending[i].second, decoded[i]))
+            kinds[pending[i].first] = AttributeKind::ScriptAddress;
+    }
+    return kinds;
 }
 
 // Where each removed element ends: after its end tag, or at the end of the text when it has none.
@@ -213,19 +272,23 @@ std::vector<qsizetype> RemovedElementEnds(QStringView text, const Tokens& tokens
 }
 
 // Removals of every script-capable element and attribute in one reading of the text.
-void CollectScript(QStringView text, const Tokens& tokens, Content reading, std::vector<Edit>& edits)
+void CollectScript(QStringView text, const Tokens& tokens, Content reading, DecodeCache& cache,
+                   std::vector<Edit>& edits)
 {
     const std::vector<qsizetype> ends = RemovedElementEnds(text, tokens, reading);
+    const std::vector<AttributeKind> kinds = AttributeKinds(text, tokens, cache);
+    auto kind = kinds.begin();
     for (std::size_t i = 0; i < tokens.Tags.size(); ++i) {
         const Html::Tag& tag = tokens.Tags[i];
         if (tag.EndTag)
             continue;
         if (IsRemovedElement(tag.Name)) {
             edits.push_back({tag.Begin, ends[i], {}});
+            kind += static_cast<std::ptrdiff_t>(tag.Attributes.size());
             continue;
         }
         for (const Html::Attribute& attribute : tag.Attributes) {
-            if (IsScriptAttribute(text, attribute))
+            if (*kind++ != AttributeKind::Plain)
                 edits.push_back({attribute.Begin, attribute.End, {}});
         }
     }
@@ -285,11 +348,11 @@ bool IsSelfContained(QStringView text, const Tokens& tokens)
     return true;
 }
 
-std::vector<Edit> ScriptEdits(QStringView text, const Tokens& html, const Tokens& foreign)
+std::vector<Edit> ScriptEdits(QStringView text, const Tokens& html, const Tokens& foreign, DecodeCache& cache)
 {
     std::vector<Edit> edits;
-    CollectScript(text, html, Content::Html, edits);
-    CollectScript(text, foreign, Content::Foreign, edits);
+    CollectScript(text, html, Content::Html, cache, edits);
+    CollectScript(text, foreign, Content::Foreign, cache, edits);
     return edits;
 }
 
@@ -350,7 +413,7 @@ QString AsText(QStringView html)
 
 // Whether the value, written into an attribute quoted with Quote, leaves it for script or leaves
 // the tag open for the markup that follows.
-bool BreaksOutOfAttribute(QStringView html, QChar quote)
+bool BreaksOutOfAttribute(QStringView html, QChar quote, DecodeCache& cache)
 {
     if (!html.contains(quote))
         return false;
@@ -359,15 +422,15 @@ bool BreaksOutOfAttribute(QStringView html, QChar quote)
     if (tokens.OpenAt >= 0)
         return true;
     std::vector<Edit> edits;
-    CollectScript(inTag, tokens, Content::Html, edits);
+    CollectScript(inTag, tokens, Content::Html, cache, edits);
     return !edits.empty();
 }
 
-QString QuotesEscaped(QStringView html)
+QString QuotesEscaped(QStringView html, DecodeCache& cache)
 {
     QString quotes;
     for (const QChar quote : {QChar(u'"'), QChar(u'\'')}) {
-        if (BreaksOutOfAttribute(html, quote))
+        if (BreaksOutOfAttribute(html, quote, cache))
             quotes += quote;
     }
     return quotes.isEmpty() ? QString() : Escaped(html, quotes);
@@ -386,11 +449,11 @@ struct Round
     bool Final = false;
 };
 
-Round NextRound(const QString& html)
+Round NextRound(const QString& html, DecodeCache& cache)
 {
     const Tokens asHtml = Html::Tokenize(html, Content::Html);
     const Tokens asForeign = Html::Tokenize(html, Content::Foreign);
-    if (std::vector<Edit> edits = ScriptEdits(html, asHtml, asForeign); !edits.empty())
+    if (std::vector<Edit> edits = ScriptEdits(html, asHtml, asForeign, cache); !edits.empty())
         return {Apply(html, std::move(edits))};
     // Whatever is left open would take in the template's markup after the value: its "<" goes.
     for (const qsizetype open : {asHtml.OpenAt, asForeign.OpenAt}) {
@@ -399,7 +462,7 @@ Round NextRound(const QString& html)
     }
     if (!IsSelfContained(html, asHtml))
         return {AsText(html), true};
-    return {QuotesEscaped(html)};
+    return {QuotesEscaped(html, cache)};
 }
 
 // Characters that would end a quoted attribute or start a tag, and an entity's "&".
@@ -462,16 +525,13 @@ ScriptCount CountTokens(QStringView page, Content reading)
     const Tokens tokens = Html::Tokenize(page, reading);
     ScriptCount count;
     for (const Html::Tag& tag : tokens.Tags) {
-        if (tag.EndTag)
-            continue;
-        if (IsRemovedElement(tag.Name))
+        if (!tag.EndTag && IsRemovedElement(tag.Name))
             ++count.Elements;
-        for (const Html::Attribute& attribute : tag.Attributes) {
-            if (IsEventHandler(attribute.Name))
-                ++count.Handlers;
-            else if (IsScriptAddressAttribute(attribute.Name, ValueOf(page, attribute)))
-                ++count.Addresses;
-        }
+    }
+    DecodeCache cache;
+    for (const AttributeKind kind : AttributeKinds(page, tokens, cache)) {
+        count.Handlers += kind == AttributeKind::Handler;
+        count.Addresses += kind == AttributeKind::ScriptAddress;
     }
     return count;
 }
@@ -539,10 +599,11 @@ QString SanitizeHtmlText(const QString& Text)
         return Text;
     QString html = Text;
     bool changed = false;
+    DecodeCache cache;
     // Removing one piece can join the text around it into new markup, so the value is read again
     // until nothing is left to change; each reading is linear in the value's length.
     for (int round = 0; round < 8; ++round) {
-        Round next = NextRound(html);
+        Round next = NextRound(html, cache);
         if (next.Html.isNull())
             return changed ? html : Text;
         if (next.Final)

@@ -137,7 +137,7 @@ std::vector<QString> DecodedAttributeValues(const std::vector<QStringView>& raws
         QString source = raw.toString();
         if (cache.contains(source))
             continue;
-        cache.insert(source, {});
+        cache.insert(source, source);
         html += u"<br title=\""_s + QString(source).replace(u'"', u"&quot;"_s) + u"\">"_s;
         missing.push_back(std::move(source));
     }

@@ -307,12 +307,17 @@ QString THtmlMaker::MakeHead(const QString& Html)
 
 QString THtmlMaker::MakeItems(const QString& Html, const std::vector<TItem>& Items)
 {
+    UseItemTemplate(Html);
+    FindValuePlaces(Items);
+    return ExpandItems(Items, TValueMode::Sanitised);
+}
+
+void THtmlMaker::UseItemTemplate(const QString& Html)
+{
     FProducer->SetHTMLDoc(Html);
     FProducer->OnHTMLTag = [this](const QString& tag, const TTagParams& params) {
         return ItemHtmlTag(tag, params);
     };
-    FindValuePlaces(Items);
-    return ExpandItems(Items, TValueMode::Sanitised);
 }
 
 QString THtmlMaker::ExpandItems(const std::vector<TItem>& Items, TValueMode Mode)
@@ -389,10 +394,7 @@ QStringList THtmlMaker::Make(const QString& Head, const QString& Item, const QSt
     // The last word on the values: the whole page holds no more script than the templates do.
     const QString templatesAlone = StringListText({head, FItemsWithoutValues, tail});
     if (HoldsMoreScript(StringListText({head, items, tail}), templatesAlone)) {
-        FProducer->SetHTMLDoc(Item);
-        FProducer->OnHTMLTag = [this](const QString& tag, const TTagParams& params) {
-            return ItemHtmlTag(tag, params);
-        };
+        UseItemTemplate(Item);
         items = ExpandItems(Items, TValueMode::Escaped);
         FPageValues = TPageValues::Escaped;
         if (HoldsMoreScript(StringListText({head, items, tail}), templatesAlone)) {

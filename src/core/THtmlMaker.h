@@ -103,6 +103,7 @@ private:
     enum class TValueMode { Sanitised, Escaped, Marked };
 
     QString MakeItem(const TItem& Item);
+    void UseItemTemplate(const QString& Html);
     QString ExpandItems(const std::vector<TItem>& Items, TValueMode Mode);
     void FindValuePlaces(const std::vector<TItem>& Items);
     QString WriteValue(const QString& Value, bool Address);

@@ -4,7 +4,6 @@
 // its progress and status as signals; the picture of a ranking page is taken by the capture it is
 // handed, as that needs the window's browser view.
 #include "Model.h"
-#include "THtmlMaker.h"
 #include "TRss.h"
 #include "TShop.h"
 #include "TransferLimits.h"
@@ -23,6 +22,8 @@ class Connection;
 namespace Net {
 class FtpClient;
 } // namespace Net
+
+enum class TPageValues;
 
 // The marketplace's web-hosting FTP service (Rakuten GOLD).
 inline const QString DefaultFtpHost = QStringLiteral("ftp.rakuten.ne.jp");

@@ -304,7 +304,7 @@ bool IsInside(const std::vector<Html::Span>& spans, qsizetype begin, qsizetype e
 
 // "-->", "--!>" or "]]>" outside the value's own comments would end a comment or CDATA section
 // that the value did not open.
-bool ClosesForeignComment(QStringView text, const Tokens& tokens)
+bool ClosesUnopenedComment(QStringView text, const Tokens& tokens)
 {
     for (const QStringView closer : {u"-->", u"--!>", u"]]>"}) {
         for (qsizetype at = text.indexOf(closer); at >= 0; at = text.indexOf(closer, at + 1)) {
@@ -329,7 +329,7 @@ bool ReadsCDataTwoWays(QStringView text, const Tokens& tokens)
 // and reads the same whether its raw-text elements hold text (HTML) or markup (SVG, MathML).
 bool IsSelfContained(QStringView text, const Tokens& tokens)
 {
-    if (ClosesForeignComment(text, tokens) || ReadsCDataTwoWays(text, tokens))
+    if (ClosesUnopenedComment(text, tokens) || ReadsCDataTwoWays(text, tokens))
         return false;
     for (const Html::RawText& raw : tokens.RawTexts) {
         if (text.mid(raw.Begin, raw.End - raw.Begin).contains(u'<'))

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,20 +79,92 @@ void BM_SanitizeDescriptions(benchmark::State& state)
 }
 BENCHMARK(BM_SanitizeDescriptions)->Unit(benchmark::kMicrosecond);
 
-// Prints the time one page takes.
+// The page maker's last check, on one page of 20 items against the page of its templates alone.
+void BM_PageCheck(benchmark::State& state)
+{
+    THtmlMaker maker;
+    const QString page =
+        StringListText(maker.Make(DefaultHtmlHead(), DefaultHtmlItem(), DefaultHtmlTail(), MakeItems()));
+    const QString base =
+        StringListText(maker.Make(DefaultHtmlHead(), DefaultHtmlItem(), DefaultHtmlTail(), {}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HoldsMoreScript(page, base));
+}
+BENCHMARK(BM_PageCheck)->Unit(benchmark::kMicrosecond);
+
+// Hostile values of 4,096 UTF-16 units (one of 8,192 to show the growth): each must be sanitised
+// in 20 ms at most.
+QString Filled(QString text, qsizetype size, const QString& filler)
+{
+    while (text.size() < size)
+        text += filler;
+    return text.left(size);
+}
+
+// Markup pieces drawn at random: tags, attributes, quotes, comments, raw-text elements.
+QString RandomMarkup(qsizetype size)
+{
+    static const QString pieces[] = {
+        u"<"_s,           u">"_s,        u"\""_s,          u"'"_s,         u"<!--"_s,    u"-->"_s,
+        u"<a "_s,         u"href="_s,    u"javascript:"_s, u"onerror="_s,  u"<img "_s,   u"<svg>"_s,
+        u"<title>"_s,     u"</title>"_s, u"<textarea>"_s,  u"<![CDATA["_s, u"]]>"_s,     u"<script>"_s,
+        u"</script>"_s,   u"&#106;"_s,   u"x"_s,           u" "_s,         u"<style>"_s, u"=\""_s,
+        u"values=\"a;"_s, u"<meta "_s,   u"</"_s,          u"<?"_s,        u"題名"_s,
+    };
+    std::mt19937 random(4096);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    QString text;
+    while (text.size() < size)
+        text += pieces[pick(random)];
+    return text.left(size);
+}
+
+const std::vector<std::pair<std::string, QString>>& HostileValues()
+{
+    static const std::vector<std::pair<std::string, QString>> values = {
+        {"BM_SanitizeHostile_4096_lt", QString(4096, u'<')},
+        {"BM_SanitizeHostile_4096_open_attribute_then_lt", Filled(u"<a title=\""_s, 4096, u"<"_s)},
+        {"BM_SanitizeHostile_4096_nested_open_attributes", Filled({}, 4096, u"<a title=\""_s)},
+        {"BM_SanitizeHostile_4096_encoded_script_addresses",
+         Filled({}, 4096, u"<a href=\"&#106;avascript:x\" onclick=y>z</a>"_s)},
+        {"BM_SanitizeHostile_4096_encoded_addresses_kept", Filled({}, 4096, u"<a href=&amp;x>"_s)},
+        {"BM_SanitizeHostile_4096_encoded_addresses_then_open_attributes",
+         Filled(QString(u"<a href=&amp;x>"_s).repeated(250), 4096, u"<b title=\""_s)},
+        {"BM_SanitizeHostile_4096_comment_ends", Filled({}, 4096, u"<!---->-->"_s)},
+        {"BM_SanitizeHostile_4096_random_markup", RandomMarkup(4096)},
+        {"BM_SanitizeHostile_8192_lt", QString(8192, u'<')},
+    };
+    return values;
+}
+
+void BM_SanitizeHostile(benchmark::State& state, const QString& value)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SanitizeHtmlText(value).constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    for (const auto& [name, value] : HostileValues())
+        benchmark::RegisterBenchmark(name.c_str(), BM_SanitizeHostile, value)->Unit(benchmark::kMillisecond);
     FigureReporter reporter([](const FigureReporter& f) {
         if (const double page = f.Time("BM_HtmlMakerMake"); page > 0)
             std::printf("One page of 20 items with the default templates: %.1f us per page\n", page);
+        if (const double check = f.Time("BM_PageCheck"); check > 0)
+            std::printf("Of which the whole-page check: %.1f us\n", check);
         const double described = f.Time("BM_HtmlMakerMakeWithDescriptions");
         const double sanitised = f.Time("BM_SanitizeDescriptions");
         if (described > 0 && sanitised > 0)
             std::printf("With descriptions: %.1f us per page, of which %.1f us sanitising them\n", described,
                         sanitised);
+        for (const auto& [name, value] : HostileValues()) {
+            if (const double ms = f.Time(name); ms > 0)
+                std::printf("%s (%lld units): %.3f ms (target: at most 20 ms for 4,096 units)\n",
+                            name.c_str(), static_cast<long long>(value.size()), ms);
+        }
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

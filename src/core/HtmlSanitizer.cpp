@@ -1,223 +1,103 @@
 #include "HtmlSanitizer.h"
 
+#include "HtmlTokenizer.h"
+
+#include <QHash>
 #include <gumbo.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+using Html::Content;
+using Html::Tokens;
 
 namespace {
 
-// One change to the value: bytes [Begin, End) replaced.
+// One change to the value: [Begin, End) replaced.
 struct Edit
 {
-    std::size_t Begin;
-    std::size_t End;
-    std::string_view Replacement;
+    qsizetype Begin;
+    qsizetype End;
+    QStringView Replacement;
 };
+
+constexpr QStringView LessThan = u"&lt;";
 
 struct OutputDeleter
 {
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
 
-// Read after the value: when the value ended in text (outside any tag, comment or raw-text
-// element), the comment starts right after the "x".
-constexpr std::string_view Probe = "x<!--end-->";
+using GumboTree = std::unique_ptr<GumboOutput, OutputDeleter>;
 
-char LowerAscii(char16_t c)
+GumboTree Parse(const QByteArray& html)
 {
-    return c >= u'A' && c <= u'Z' ? char(c - u'A' + u'a') : char(c);
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return GumboTree(gumbo_parse_with_options(&options, html.constData(), static_cast<size_t>(html.size())));
 }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
+template <std::size_t N> bool IsOneOf(QStringView name, const std::array<QStringView, N>& names)
 {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-               return LowerAscii(char16_t(static_cast<unsigned char>(a))) == b;
-           });
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The value parsed where it stands in a page: after Prefix (which opens the body, and maybe an
-// SVG element or an attribute), followed by Suffix. The parser sees it as a browser does.
-class ParsedValue
+// Elements taken out with their content: they run script or load what may.
+bool IsRemovedElement(QStringView name)
 {
-public:
-    ParsedValue(std::string_view prefix, std::string_view value, std::string_view suffix = {})
-        : FText(std::string(prefix) + std::string(value) + std::string(suffix)), FFrom(prefix.size()),
-          FTo(prefix.size() + value.size())
-    {
-        GumboOptions options = kGumboDefaultOptions;
-        options.max_errors = 0;
-        FOutput.reset(gumbo_parse_with_options(&options, FText.data(), FText.size()));
-    }
-
-    const GumboNode* Root() const { return FOutput->document; }
-
-    // Where a piece of the source starts, counted in the whole parsed text; none for pieces the
-    // parser made up.
-    std::optional<std::size_t> Start(const GumboStringPiece& piece) const
-    {
-        const auto base = reinterpret_cast<std::uintptr_t>(FText.data());
-        const auto at = reinterpret_cast<std::uintptr_t>(piece.data);
-        if (piece.data == nullptr || piece.length == 0 || at < base || at - base >= FText.size())
-            return std::nullopt;
-        return at - base;
-    }
-
-    // A piece as a range of the value; none when it does not start inside the value. The end is cut
-    // at the value's end (an unclosed element runs on into the suffix).
-    std::optional<Edit> InValue(const GumboStringPiece& piece) const
-    {
-        const std::optional<std::size_t> start = Start(piece);
-        if (!start || *start < FFrom || *start >= FTo)
-            return std::nullopt;
-        return Edit{*start - FFrom, std::min(*start + piece.length, FTo) - FFrom, {}};
-    }
-
-    std::size_t ValueEnd() const { return FTo; }
-
-    // The length of the end tag of Name at Offset of the value, 0 when there is none. The parser
-    // does not tie every end tag to its element (a form's, for one).
-    std::size_t EndTagAt(std::size_t offset, std::string_view name) const
-    {
-        const std::string_view rest = std::string_view(FText).substr(FFrom + offset, FTo - FFrom - offset);
-        if (rest.size() < name.size() + 3 || rest.substr(0, 2) != "</" ||
-            !EqualsIgnoringCase(rest.substr(2, name.size()), name))
-            return 0;
-        std::size_t at = 2 + name.size();
-        while (at < rest.size() && std::string_view(" \t\n\f\r").find(rest[at]) != std::string_view::npos)
-            ++at;
-        return at < rest.size() && rest[at] == '>' ? at + 1 : 0;
-    }
-
-private:
-    std::string FText;
-    std::size_t FFrom;
-    std::size_t FTo;
-    std::unique_ptr<GumboOutput, OutputDeleter> FOutput;
-};
-
-const GumboVector* ChildrenOf(const GumboNode* node)
-{
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT:
-        return &node->v.document.children;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        return &node->v.element.children;
-    default:
-        return nullptr;
-    }
-}
-
-void ForEachChild(const GumboNode* node, const std::function<void(const GumboNode*)>& visit)
-{
-    const GumboVector* children = ChildrenOf(node);
-    if (children == nullptr)
-        return;
-    for (unsigned i = 0; i < children->length; ++i)
-        visit(static_cast<const GumboNode*>(children->data[i]));
-}
-
-bool IsElement(const GumboNode* node)
-{
-    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
-}
-
-// The source text that opens a node: the start tag of an element, the text of the others.
-const GumboStringPiece& OpeningOf(const GumboNode* node)
-{
-    return IsElement(node) ? node->v.element.original_tag : node->v.text.original_text;
-}
-
-bool AnyNode(const GumboNode* node, const std::function<bool(const GumboNode*)>& test)
-{
-    if (test(node))
-        return true;
-    bool found = false;
-    ForEachChild(node, [&](const GumboNode* child) { found = found || AnyNode(child, test); });
-    return found;
-}
-
-bool SomeNodeStartsAt(const ParsedValue& parsed, std::size_t offset)
-{
-    return AnyNode(parsed.Root(), [&](const GumboNode* node) {
-        return node->type != GUMBO_NODE_DOCUMENT && parsed.Start(OpeningOf(node)) == offset;
-    });
-}
-
-// Where the node's source ends, its content and end tag included, within the value.
-std::size_t EndInValue(const ParsedValue& parsed, const GumboNode* node, std::size_t end)
-{
-    const auto extend = [&](const GumboStringPiece& piece) {
-        if (const std::optional<Edit> range = parsed.InValue(piece))
-            end = std::max(end, range->End);
+    static constexpr std::array<QStringView, 10> Names = {
+        u"script", u"style", u"iframe", u"object", u"embed", u"form", u"noscript", u"meta", u"base", u"link",
     };
-    extend(OpeningOf(node));
-    if (IsElement(node))
-        extend(node->v.element.original_end_tag);
-    ForEachChild(node, [&](const GumboNode* child) { end = EndInValue(parsed, child, end); });
-    return end;
+    return IsOneOf(name, Names);
 }
 
-bool IsScriptCapableTag(GumboTag tag)
+bool IsVoidElement(QStringView name)
 {
-    switch (tag) {
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_STYLE:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_OBJECT:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_FORM:
-    // A browser running script reads its content as raw text, the parser as markup: what hides
-    // from the one can run in the other.
-    case GUMBO_TAG_NOSCRIPT:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Attributes whose value a browser follows or loads as an address (SVG animation values included).
-bool IsAddressAttribute(std::string_view name)
-{
-    if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos)
-        name.remove_prefix(colon + 1); // xlink:href
-    static constexpr std::array<std::string_view, 20> Names = {
-        "href",     "src",  "action", "formaction", "data",     "codebase", "background",
-        "poster",   "cite", "lowsrc", "dynsrc",     "longdesc", "usemap",   "ping",
-        "manifest", "icon", "to",     "from",       "values",   "by",
-    };
-    return std::any_of(Names.begin(), Names.end(),
-                       [&](std::string_view n) { return EqualsIgnoringCase(name, n); });
+    static constexpr std::array<QStringView, 4> Names = {u"embed", u"meta", u"base", u"link"};
+    return IsOneOf(name, Names);
 }
 
 // Handler names are "on" and letters only ("onward\"" after a stray quote is none).
-bool IsEventHandler(std::string_view name)
+bool IsEventHandler(QStringView name)
 {
-    const auto isLetter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return name.size() > 2 && name.startsWith(u"on") &&
+           std::all_of(name.begin() + 2, name.end(),
+                       [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
+
+// Attributes whose value a browser follows or loads as an address (SVG animation values included).
+bool IsAddressAttribute(QStringView name)
+{
+    if (const qsizetype colon = name.lastIndexOf(u':'); colon >= 0)
+        name = name.mid(colon + 1); // xlink:href
+    static constexpr std::array<QStringView, 22> Names = {
+        u"href", u"src",    u"action", u"formaction", u"data",   u"codebase",    u"background", u"poster",
+        u"cite", u"lowsrc", u"dynsrc", u"longdesc",   u"usemap", u"ping",        u"manifest",   u"icon",
+        u"to",   u"from",   u"values", u"by",         u"srcset", u"imagesrcset",
     };
-    return name.size() > 2 && LowerAscii(char16_t(name[0])) == 'o' && LowerAscii(char16_t(name[1])) == 'n' &&
-           std::all_of(name.begin() + 2, name.end(), isLetter);
+    return IsOneOf(name, Names);
+}
+
+// The separator of attributes that hold a list of addresses; none for a single one.
+QChar ListSeparatorOf(QStringView name)
+{
+    if (name == u"values")
+        return u';';
+    if (name == u"srcset" || name == u"imagesrcset")
+        return u',';
+    return {};
 }
 
 // The scheme as a browser reads it: leading controls and blanks skipped, tabs and line breaks
 // anywhere dropped, letter case ignored.
 bool HasScriptScheme(QStringView address)
 {
-    std::string scheme;
+    QString scheme;
     qsizetype i = 0;
-    // The parser reads control characters as U+FFFD; a browser skips them before the scheme.
+    // A parser reads control characters as U+FFFD; a browser skips them before the scheme.
     while (i < address.size() && (address[i].unicode() <= 0x20 || address[i].unicode() == 0xFFFD))
         ++i;
     for (; i < address.size() && scheme.size() <= 10; ++i) {
@@ -225,219 +105,299 @@ bool HasScriptScheme(QStringView address)
         if (c == u'\t' || c == u'\n' || c == u'\r')
             continue;
         if (c == u':')
-            return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+            return scheme == u"javascript"_s || scheme == u"vbscript"_s || scheme == u"data"_s;
         if (c > 0x7F)
             return false;
-        scheme += LowerAscii(c);
+        scheme += QChar(c).toLower();
     }
     return false;
 }
 
-bool IsScriptCapableAttribute(const GumboAttribute& attribute)
+const GumboNode* ChildElement(const GumboNode* node, GumboTag tag)
 {
-    const std::string_view name(attribute.name);
-    if (IsEventHandler(name))
-        return true;
-    return IsAddressAttribute(name) && HasScriptScheme(QString::fromUtf8(attribute.value));
-}
-
-// The attribute's whole source, name to the end of its value.
-std::optional<Edit> AttributeInValue(const ParsedValue& parsed, const GumboAttribute& attribute)
-{
-    std::optional<Edit> range = parsed.InValue(attribute.original_name);
-    if (range) {
-        if (const std::optional<Edit> value = parsed.InValue(attribute.original_value))
-            range->End = std::max(range->End, value->End);
+    const GumboVector& children = node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag)
+            return child;
     }
-    return range;
+    return nullptr;
 }
 
-// Removals of every script-capable element and attribute that the value itself wrote. Attributes
-// are checked on every element: the parser moves those of a stray <html> or <body> tag onto the
-// page's own element, where a browser runs them too.
-void CollectScript(const ParsedValue& parsed, const GumboNode* node, std::vector<Edit>& edits)
-{
-    if (IsElement(node)) {
-        const GumboElement& element = node->v.element;
-        const std::optional<Edit> tag = parsed.InValue(element.original_tag);
-        if (tag && IsScriptCapableTag(element.tag)) {
-            const std::size_t end = EndInValue(parsed, node, tag->End);
-            edits.push_back(
-                {tag->Begin, end + parsed.EndTagAt(end, gumbo_normalized_tagname(element.tag)), {}});
-            return;
-        }
-        for (unsigned i = 0; i < element.attributes.length; ++i) {
-            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-            if (!IsScriptCapableAttribute(*attribute))
-                continue;
-            if (const std::optional<Edit> range = AttributeInValue(parsed, *attribute))
-                edits.push_back(*range);
-        }
-    }
-    ForEachChild(node, [&](const GumboNode* child) { CollectScript(parsed, child, edits); });
-}
+// Decoded attribute values by their source: a value is read again after each change elsewhere.
+using DecodeCache = QHash<QString, QString>;
 
-std::vector<Edit> ScriptIn(const ParsedValue& parsed)
+// Attribute values as a browser reads them, character references decoded (gumbo knows them all),
+// all in one parse: one <br> per value.
+std::vector<QString> DecodedAttributeValues(const std::vector<QStringView>& raws, DecodeCache& cache)
 {
-    std::vector<Edit> edits;
-    CollectScript(parsed, parsed.Root(), edits);
-    return edits;
-}
-
-constexpr std::string_view BodyPrefix = "<body>";
-// Inside inline SVG, elements that are raw text in HTML (title, xmp, noscript...) hold markup.
-constexpr std::string_view SvgPrefix = "<body><svg>";
-
-// A template that writes no <body> before the value lets a frameset take the body's place, with
-// its window handlers and its frames' addresses; the parser honours it only without the prefix.
-bool MayOpenFrameset(std::string_view html)
-{
-    constexpr std::string_view tag = "<frameset";
-    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
-        if (EqualsIgnoringCase(html.substr(at, tag.size()), tag))
-            return true;
-    }
-    return false;
-}
-
-// Whether a value parsed with Probe after it (and after Between) ended in text.
-bool ReachesProbe(const ParsedValue& parsed, std::size_t between = 0)
-{
-    return SomeNodeStartsAt(parsed, parsed.ValueEnd() + between + 1);
-}
-
-bool EndsInText(std::string_view html)
-{
-    return ReachesProbe(ParsedValue(BodyPrefix, html, Probe));
-}
-
-// Whether the value ends inside a comment (or a bogus one such as "<?x"), which "-->" closes.
-bool EndsInComment(std::string_view html)
-{
-    constexpr std::string_view close = "-->";
-    const ParsedValue parsed(BodyPrefix, html, close);
-    return AnyNode(parsed.Root(), [&](const GumboNode* node) {
-        const GumboStringPiece& text = node->v.text.original_text;
-        const std::optional<std::size_t> start = parsed.Start(text);
-        return node->type == GUMBO_NODE_COMMENT && start &&
-               *start + text.length == parsed.ValueEnd() + close.size();
-    });
-}
-
-// For a value that does not end in text: a tag that it starts but does not finish would take in
-// the template's markup that follows it, up to the next ">". Its "<" is the last one read in text.
-std::optional<std::size_t> UnfinishedTagStart(std::string_view html)
-{
-    if (EndsInComment(html))
-        return std::nullopt;
-    for (std::size_t at = html.rfind('<'); at != std::string_view::npos;
-         at = at == 0 ? std::string_view::npos : html.rfind('<', at - 1)) {
-        if (!EndsInText(html.substr(0, at)))
+    QString html = u"<body>"_s;
+    std::vector<QString> missing;
+    for (const QStringView raw : raws) {
+        QString source = raw.toString();
+        if (cache.contains(source))
             continue;
-        // A complete element here (an unclosed raw-text element) leaves the rest as its text.
-        if (SomeNodeStartsAt(ParsedValue(BodyPrefix, html), BodyPrefix.size() + at))
-            return std::nullopt;
-        return at;
+        cache.insert(source, source);
+        html += u"<br title=\""_s + QString(source).replace(u'"', u"&quot;"_s) + u"\">"_s;
+        missing.push_back(std::move(source));
     }
-    return std::nullopt;
+    if (!missing.empty()) {
+        const GumboTree tree = Parse(html.toUtf8());
+        std::size_t next = 0;
+        if (const GumboNode* body = ChildElement(tree->root, GUMBO_TAG_BODY)) {
+            const GumboVector& children = body->v.element.children;
+            for (unsigned i = 0; i < children.length && next < missing.size(); ++i) {
+                const auto* child = static_cast<const GumboNode*>(children.data[i]);
+                if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag != GUMBO_TAG_BR)
+                    continue;
+                const GumboAttribute* title = gumbo_get_attribute(&child->v.element.attributes, "title");
+                cache.insert(missing[next++], title != nullptr ? QString::fromUtf8(title->value) : QString());
+            }
+        }
+    }
+    std::vector<QString> values;
+    values.reserve(raws.size());
+    for (const QStringView raw : raws)
+        values.push_back(cache.value(raw.toString()));
+    return values;
 }
 
-// Elements whose content HTML reads as text but inline SVG as markup.
-bool HoldsRawText(const ParsedValue& parsed)
+QString DecodedAttributeValue(QStringView raw)
 {
-    return AnyNode(parsed.Root(), [&](const GumboNode* node) {
-        if (!IsElement(node) || !parsed.InValue(node->v.element.original_tag))
-            return false;
-        switch (node->v.element.tag) {
-        case GUMBO_TAG_TITLE:
-        case GUMBO_TAG_TEXTAREA:
-        case GUMBO_TAG_XMP:
-        case GUMBO_TAG_NOEMBED:
-        case GUMBO_TAG_NOFRAMES:
-        case GUMBO_TAG_PLAINTEXT:
+    DecodeCache cache;
+    return raw.contains(u'&') ? DecodedAttributeValues({raw}, cache).front() : raw.toString();
+}
+
+bool HoldsScriptAddress(QStringView name, QStringView value)
+{
+    const QChar separator = ListSeparatorOf(name);
+    if (separator.isNull())
+        return HasScriptScheme(value);
+    for (const QStringView entry : value.tokenize(separator)) {
+        if (HasScriptScheme(entry))
             return true;
-        default:
-            return false;
+    }
+    return false;
+}
+
+// The scheme decides, so references matter only where they can change it: before the first colon,
+// or anywhere in a list.
+bool NeedsDecoding(QStringView name, QStringView raw)
+{
+    const qsizetype amp = raw.indexOf(u'&');
+    const qsizetype colon = raw.indexOf(u':');
+    return amp >= 0 && (!ListSeparatorOf(name).isNull() || colon < 0 || amp < colon);
+}
+
+QStringView ValueOf(QStringView text, const Html::Attribute& attribute)
+{
+    if (attribute.ValueBegin < 0)
+        return {};
+    return text.mid(attribute.ValueBegin, attribute.ValueEnd - attribute.ValueBegin);
+}
+
+enum class AttributeKind { Plain, Handler, ScriptAddress };
+
+// The kind of every attribute of the start tags, in order; the values that need it are decoded
+// together.
+std::vector<AttributeKind> AttributeKinds(QStringView text, const Tokens& tokens, DecodeCache& cache)
+{
+    std::vector<AttributeKind> kinds;
+    std::vector<std::pair<std::size_t, QStringView>> pending; // kind's index, attribute name
+    std::vector<QStringView> raws;
+    for (const Html::Tag& tag : tokens.Tags) {
+        if (tag.EndTag)
+            continue;
+        for (const Html::Attribute& attribute : tag.Attributes) {
+            const QStringView raw = ValueOf(text, attribute);
+            if (IsEventHandler(attribute.Name)) {
+                kinds.push_back(AttributeKind::Handler);
+            } else if (!IsAddressAttribute(attribute.Name)) {
+                kinds.push_back(AttributeKind::Plain);
+            } else if (NeedsDecoding(attribute.Name, raw)) {
+                pending.emplace_back(kinds.size(), attribute.Name);
+                raws.push_back(raw);
+                kinds.push_back(AttributeKind::Plain);
+            } else {
+                kinds.push_back(HoldsScriptAddress(attribute.Name, raw) ? AttributeKind::ScriptAddress
+                                                                        : AttributeKind::Plain);
+            }
         }
+    }
+    if (raws.empty())
+        return kinds;
+    const std::vector<QString> decoded = DecodedAttributeValues(raws, cache);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (HoldsScriptAddress(pending[i].second, decoded[i]))
+            kinds[pending[i].first] = AttributeKind::ScriptAddress;
+    }
+    return kinds;
+}
+
+// Where each removed element ends: after its end tag, or at the end of the text when it has none.
+// Raw-text elements end where their text does; the others at the matching end tag.
+std::vector<qsizetype> RemovedElementEnds(QStringView text, const Tokens& tokens, Content reading)
+{
+    std::vector<qsizetype> ends(tokens.Tags.size(), text.size());
+    std::vector<std::pair<QString, std::vector<std::size_t>>> open; // per element name
+    const auto openOf = [&](const QString& name) -> std::vector<std::size_t>& {
+        auto it =
+            std::find_if(open.begin(), open.end(), [&](const auto& entry) { return entry.first == name; });
+        if (it == open.end())
+            return open.emplace_back(name, std::vector<std::size_t>()).second;
+        return it->second;
+    };
+    auto raw = tokens.RawTexts.begin();
+    for (std::size_t i = 0; i < tokens.Tags.size(); ++i) {
+        const Html::Tag& tag = tokens.Tags[i];
+        while (raw != tokens.RawTexts.end() && raw->StartTag < i)
+            ++raw;
+        if (!IsRemovedElement(tag.Name))
+            continue;
+        if (tag.EndTag) {
+            std::vector<std::size_t>& stack = openOf(tag.Name);
+            if (!stack.empty()) {
+                ends[stack.back()] = tag.End;
+                stack.pop_back();
+            }
+        } else if (IsVoidElement(tag.Name) || (reading == Content::Foreign && tag.SelfClosing)) {
+            ends[i] = tag.End;
+        } else if (raw != tokens.RawTexts.end() && raw->StartTag == i) {
+            ends[i] = raw->Finished ? tokens.Tags[i + 1].End : text.size();
+        } else {
+            openOf(tag.Name).push_back(i);
+        }
+    }
+    return ends;
+}
+
+// Removals of every script-capable element and attribute in one reading of the text.
+void CollectScript(QStringView text, const Tokens& tokens, Content reading, DecodeCache& cache,
+                   std::vector<Edit>& edits)
+{
+    const std::vector<qsizetype> ends = RemovedElementEnds(text, tokens, reading);
+    const std::vector<AttributeKind> kinds = AttributeKinds(text, tokens, cache);
+    auto kind = kinds.begin();
+    for (std::size_t i = 0; i < tokens.Tags.size(); ++i) {
+        const Html::Tag& tag = tokens.Tags[i];
+        if (tag.EndTag)
+            continue;
+        if (IsRemovedElement(tag.Name)) {
+            edits.push_back({tag.Begin, ends[i], {}});
+            kind += static_cast<std::ptrdiff_t>(tag.Attributes.size());
+            continue;
+        }
+        for (const Html::Attribute& attribute : tag.Attributes) {
+            if (*kind++ != AttributeKind::Plain)
+                edits.push_back({attribute.Begin, attribute.End, {}});
+        }
+    }
+}
+
+bool IsInside(const std::vector<Html::Span>& spans, qsizetype begin, qsizetype end)
+{
+    // Spans are in text order and do not overlap.
+    const auto it = std::upper_bound(spans.begin(), spans.end(), begin,
+                                     [](qsizetype at, const Html::Span& span) { return at < span.Begin; });
+    return it != spans.begin() && std::prev(it)->End >= end;
+}
+
+// "-->", "--!>" or "]]>" outside the value's own comments would end a comment or CDATA section
+// that the value did not open.
+bool ClosesUnopenedComment(QStringView text, const Tokens& tokens)
+{
+    for (const QStringView closer : {u"-->", u"--!>", u"]]>"}) {
+        for (qsizetype at = text.indexOf(closer); at >= 0; at = text.indexOf(closer, at + 1)) {
+            if (!IsInside(tokens.Comments, at, at + closer.size()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// In HTML content "<![CDATA[" is a comment up to the next ">"; inside SVG a section up to "]]>".
+// Both must end at the same place.
+bool ReadsCDataTwoWays(QStringView text, const Tokens& tokens)
+{
+    return std::any_of(tokens.Comments.begin(), tokens.Comments.end(), [&](const Html::Span& span) {
+        const QStringView comment = text.mid(span.Begin, span.End - span.Begin);
+        return comment.startsWith(u"<![CDATA[") && (!span.Finished || !comment.endsWith(u"]]>"));
     });
 }
 
-std::vector<Edit> MarkupEdits(const std::string& html)
+// Whether the value, read from the text state, ends there without closing what it did not open,
+// and reads the same whether its raw-text elements hold text (HTML) or markup (SVG, MathML).
+bool IsSelfContained(QStringView text, const Tokens& tokens)
 {
-    const ParsedValue body(BodyPrefix, html, Probe);
-    std::vector<Edit> edits = ScriptIn(body);
-    // An earlier value may have left an <svg> open.
-    if (HoldsRawText(body)) {
-        const std::vector<Edit> inSvg = ScriptIn(ParsedValue(SvgPrefix, html));
-        edits.insert(edits.end(), inSvg.begin(), inSvg.end());
-    }
-    if (MayOpenFrameset(html)) {
-        const std::vector<Edit> withoutBody = ScriptIn(ParsedValue({}, html));
-        edits.insert(edits.end(), withoutBody.begin(), withoutBody.end());
-    }
-    if (ReachesProbe(body))
-        return edits;
-    if (const std::optional<std::size_t> at = UnfinishedTagStart(html))
-        edits.push_back({*at, *at + 1, "&lt;"});
-    return edits;
-}
-
-// Whether the value, written into an attribute quoted with quote, leaves it for script or leaves
-// the tag open for the markup that follows.
-bool BreaksOutOfAttribute(const std::string& html, char quote)
-{
-    if (html.find(quote) == std::string::npos)
+    if (ClosesUnopenedComment(text, tokens) || ReadsCDataTwoWays(text, tokens))
         return false;
-    const std::string prefix = std::string(BodyPrefix) + "<img alt=" + quote;
-    const std::string close = std::string(1, quote) + ">";
-    const ParsedValue parsed(prefix, html, close + std::string(Probe));
-    return !ScriptIn(parsed).empty() || !ReachesProbe(parsed, close.size());
+    for (const Html::RawText& raw : tokens.RawTexts) {
+        if (text.mid(raw.Begin, raw.End - raw.Begin).contains(u'<'))
+            return false;
+    }
+    std::vector<bool> endsOwnRawText(tokens.Tags.size(), false);
+    for (const Html::RawText& raw : tokens.RawTexts) {
+        if (raw.Finished)
+            endsOwnRawText[raw.StartTag + 1] = true;
+    }
+    for (std::size_t i = 0; i < tokens.Tags.size(); ++i) {
+        const Html::Tag& tag = tokens.Tags[i];
+        if (tag.EndTag && Html::IsRawTextElement(tag.Name) && !endsOwnRawText[i])
+            return false;
+    }
+    return true;
 }
 
-std::string_view ReferenceOf(char quote)
-{
-    return quote == '"' ? "&quot;" : "&#39;";
-}
-
-std::vector<Edit> QuoteEdits(const std::string& html)
+std::vector<Edit> ScriptEdits(QStringView text, const Tokens& html, const Tokens& foreign, DecodeCache& cache)
 {
     std::vector<Edit> edits;
-    for (const char quote : {'"', '\''}) {
-        if (!BreaksOutOfAttribute(html, quote))
-            continue;
-        for (std::size_t at = html.find(quote); at != std::string::npos; at = html.find(quote, at + 1))
-            edits.push_back({at, at + 1, ReferenceOf(quote)});
-    }
+    CollectScript(text, html, Content::Html, cache, edits);
+    CollectScript(text, foreign, Content::Foreign, cache, edits);
     return edits;
 }
 
-// Outer edits win over those inside them; the rest of the value is kept byte for byte.
-std::string Apply(const std::string& html, std::vector<Edit> edits)
+// Outer edits win over those inside them; the rest of the value is kept as it is.
+QString Apply(QStringView text, std::vector<Edit> edits)
 {
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
         return a.Begin != b.Begin ? a.Begin < b.Begin : a.End > b.End;
     });
-    std::string out;
-    std::size_t pos = 0;
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
     for (const Edit& edit : edits) {
         if (edit.Begin < pos)
             continue;
-        out.append(html, pos, edit.Begin - pos);
+        out += text.mid(pos, edit.Begin - pos);
         out += edit.Replacement;
         pos = edit.End;
     }
-    out.append(html, pos);
+    out += text.mid(pos);
     return out;
 }
 
-// The last resort for markup that keeps producing script after each pass: no markup at all.
-std::string AsText(const std::string& html)
+QStringView ReferenceOf(QChar c)
 {
-    std::string out;
-    for (const char c : html) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '"' || c == '\'')
+    switch (c.unicode()) {
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    case u'"':
+        return u"&quot;";
+    case u'\'':
+        return u"&#39;";
+    default:
+        return {};
+    }
+}
+
+QString Escaped(QStringView text, QStringView characters)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (characters.contains(c))
             out += ReferenceOf(c);
         else
             out += c;
@@ -445,10 +405,64 @@ std::string AsText(const std::string& html)
     return out;
 }
 
+// The last resort for markup that is not self-contained: no markup at all.
+QString AsText(QStringView html)
+{
+    return Escaped(html, u"<>\"'");
+}
+
+// Whether the value, written into an attribute quoted with Quote, leaves it for script or leaves
+// the tag open for the markup that follows.
+bool BreaksOutOfAttribute(QStringView html, QChar quote, DecodeCache& cache)
+{
+    if (!html.contains(quote))
+        return false;
+    const QString inTag = u"<img alt="_s + quote + html.toString() + quote + u">"_s;
+    const Tokens tokens = Html::Tokenize(inTag, Content::Html);
+    if (tokens.OpenAt >= 0)
+        return true;
+    std::vector<Edit> edits;
+    CollectScript(inTag, tokens, Content::Html, cache, edits);
+    return !edits.empty();
+}
+
+QString QuotesEscaped(QStringView html, DecodeCache& cache)
+{
+    QString quotes;
+    for (const QChar quote : {QChar(u'"'), QChar(u'\'')}) {
+        if (BreaksOutOfAttribute(html, quote, cache))
+            quotes += quote;
+    }
+    return quotes.isEmpty() ? QString() : Escaped(html, quotes);
+}
+
 bool MayHoldMarkup(const QString& text)
 {
     return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c == u'<' || c == u'"' || c == u'\''; });
+                       [](QChar c) { return c == u'<' || c == u'>' || c == u'"' || c == u'\''; });
+}
+
+// One round over the value: the changed value, or a null text when it stands as it is.
+struct Round
+{
+    QString Html;
+    bool Final = false;
+};
+
+Round NextRound(const QString& html, DecodeCache& cache)
+{
+    const Tokens asHtml = Html::Tokenize(html, Content::Html);
+    const Tokens asForeign = Html::Tokenize(html, Content::Foreign);
+    if (std::vector<Edit> edits = ScriptEdits(html, asHtml, asForeign, cache); !edits.empty())
+        return {Apply(html, std::move(edits))};
+    // Whatever is left open would take in the template's markup after the value: its "<" goes.
+    for (const qsizetype open : {asHtml.OpenAt, asForeign.OpenAt}) {
+        if (open >= 0)
+            return {Apply(html, {{open, open + 1, LessThan}})};
+    }
+    if (!IsSelfContained(html, asHtml))
+        return {AsText(html), true};
+    return {QuotesEscaped(html, cache)};
 }
 
 // Characters that would end a quoted attribute or start a tag, and an entity's "&".
@@ -491,21 +505,90 @@ QString PercentEncodeBreakouts(const QString& address)
     return out;
 }
 
-// The attribute value a browser reads from the address, character references decoded.
-QString DecodedAsAttribute(const QString& address)
+// ---------------------------------------------------------------------------------------------
+// Whole pages
+
+struct ScriptCount
 {
-    const ParsedValue parsed(std::string(BodyPrefix) + "<a href=\"", address.toStdString(), "\">");
-    QString decoded;
-    std::function<void(const GumboNode*)> find = [&](const GumboNode* node) {
-        if (IsElement(node) && node->v.element.tag == GUMBO_TAG_A) {
-            if (const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href"))
-                decoded = QString::fromUtf8(href->value);
-            return;
+    int Elements = 0;
+    int Handlers = 0;
+    int Addresses = 0;
+
+    bool Exceeds(const ScriptCount& other) const
+    {
+        return Elements > other.Elements || Handlers > other.Handlers || Addresses > other.Addresses;
+    }
+};
+
+ScriptCount CountTokens(QStringView page, Content reading)
+{
+    const Tokens tokens = Html::Tokenize(page, reading);
+    ScriptCount count;
+    for (const Html::Tag& tag : tokens.Tags) {
+        if (!tag.EndTag && IsRemovedElement(tag.Name))
+            ++count.Elements;
+    }
+    DecodeCache cache;
+    for (const AttributeKind kind : AttributeKinds(page, tokens, cache)) {
+        count.Handlers += kind == AttributeKind::Handler;
+        count.Addresses += kind == AttributeKind::ScriptAddress;
+    }
+    return count;
+}
+
+bool IsRemovedTag(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_LINK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The page as a parser builds it (elements of SVG and MathML, attributes moved onto <html> and
+// <body>, references decoded).
+ScriptCount CountTree(QStringView page)
+{
+    const GumboTree tree = Parse(page.toUtf8());
+    ScriptCount count;
+    std::vector<const GumboNode*> pending = {tree->document};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboElement& element = node->v.element;
+            children = &element.children;
+            if (IsRemovedTag(element.tag))
+                ++count.Elements;
+            for (unsigned i = 0; i < element.attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                const QString name = QString::fromUtf8(attribute->name).toLower();
+                if (IsEventHandler(name))
+                    ++count.Handlers;
+                else if (IsAddressAttribute(name) &&
+                         HoldsScriptAddress(name, QString::fromUtf8(attribute->value)))
+                    ++count.Addresses;
+            }
         }
-        ForEachChild(node, find);
-    };
-    find(parsed.Root());
-    return decoded;
+        if (children == nullptr)
+            continue;
+        for (unsigned i = 0; i < children->length; ++i)
+            pending.push_back(static_cast<const GumboNode*>(children->data[i]));
+    }
+    return count;
 }
 
 } // namespace
@@ -514,20 +597,21 @@ QString SanitizeHtmlText(const QString& Text)
 {
     if (!MayHoldMarkup(Text))
         return Text;
-    std::string html = Text.toStdString();
+    QString html = Text;
     bool changed = false;
+    DecodeCache cache;
     // Removing one piece can join the text around it into new markup, so the value is read again
-    // until nothing is left to remove.
-    for (int pass = 0; pass < 8; ++pass) {
-        std::vector<Edit> edits = MarkupEdits(html);
-        if (edits.empty())
-            edits = QuoteEdits(html);
-        if (edits.empty())
-            return changed ? QString::fromStdString(html) : Text;
-        html = Apply(html, std::move(edits));
+    // until nothing is left to change; each reading is linear in the value's length.
+    for (int round = 0; round < 8; ++round) {
+        Round next = NextRound(html, cache);
+        if (next.Html.isNull())
+            return changed ? html : Text;
+        if (next.Final)
+            return next.Html;
+        html = std::move(next.Html);
         changed = true;
     }
-    return QString::fromStdString(AsText(html));
+    return AsText(html);
 }
 
 QString SanitizeHtmlAddress(const QString& Address)
@@ -537,7 +621,32 @@ QString SanitizeHtmlAddress(const QString& Address)
     if (!NeedsAddressCheck(Address) && !HasScriptScheme(Address))
         return Address;
     const QString encoded = PercentEncodeBreakouts(Address);
-    if (HasScriptScheme(DecodedAsAttribute(encoded)))
+    if (HasScriptScheme(DecodedAttributeValue(encoded)))
         return {};
     return encoded == Address ? Address : encoded;
+}
+
+QString EscapeHtmlValue(const QString& Value)
+{
+    QString out;
+    out.reserve(Value.size() * 2);
+    for (const QChar c : Value) {
+        const char16_t u = c.unicode();
+        const bool plain =
+            u > 0x7F || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (plain)
+            out += c;
+        else
+            out += u"&#"_s + QString::number(u) + u';';
+    }
+    return out;
+}
+
+bool HoldsMoreScript(QStringView Page, QStringView Base)
+{
+    for (const Content reading : {Content::Html, Content::Foreign}) {
+        if (CountTokens(Page, reading).Exceeds(CountTokens(Base, reading)))
+            return true;
+    }
+    return CountTree(Page).Exceeds(CountTree(Base));
 }

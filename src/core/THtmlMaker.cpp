@@ -1,6 +1,7 @@
 #include "THtmlMaker.h"
 
 #include "HtmlSanitizer.h"
+#include "HtmlTokenizer.h"
 #include "Model.h"
 #include "TRankingDb.h"
 #include "UtilityCommon.h"
@@ -306,14 +307,64 @@ QString THtmlMaker::MakeHead(const QString& Html)
 
 QString THtmlMaker::MakeItems(const QString& Html, const std::vector<TItem>& Items)
 {
+    UseItemTemplate(Html);
+    FindValuePlaces(Items);
+    return ExpandItems(Items, TValueMode::Sanitised);
+}
+
+void THtmlMaker::UseItemTemplate(const QString& Html)
+{
     FProducer->SetHTMLDoc(Html);
     FProducer->OnHTMLTag = [this](const QString& tag, const TTagParams& params) {
         return ItemHtmlTag(tag, params);
     };
+}
+
+QString THtmlMaker::ExpandItems(const std::vector<TItem>& Items, TValueMode Mode)
+{
+    FValueMode = Mode;
+    FNextValue = 0;
     QStringList expansions;
     for (const TItem& item : Items)
         expansions << MakeItem(item);
+    FValueMode = TValueMode::Sanitised;
     return StringListText(expansions);
+}
+
+// The items made with a mark for each value: the page read up to a mark tells where that value
+// will stand. Without the marks they are the items as the template alone makes them.
+void THtmlMaker::FindValuePlaces(const std::vector<TItem>& Items)
+{
+    const QString& html = FProducer->HTMLDoc();
+    FMark = QChar(0xFDD0); // a noncharacter: no text holds it, unless a template does
+    while (html.contains(FMark) && FMark.unicode() < 0xFDEF)
+        FMark = QChar(FMark.unicode() + 1);
+    const QString marked = ExpandItems(Items, TValueMode::Marked);
+    QString bare = FItemsPrefix;
+    std::vector<qsizetype> marks;
+    for (const QChar c : marked) {
+        if (c == FMark)
+            marks.push_back(bare.size());
+        else
+            bare += c;
+    }
+    FValuePlaces.clear();
+    for (const Html::State state : Html::StatesAt(bare, marks)) {
+        switch (state) {
+        case Html::State::Data:
+            FValuePlaces.push_back(TValuePlace::Text);
+            break;
+        case Html::State::AttributeValueDoubleQuoted:
+            FValuePlaces.push_back(TValuePlace::DoubleQuoted);
+            break;
+        case Html::State::AttributeValueSingleQuoted:
+            FValuePlaces.push_back(TValuePlace::SingleQuoted);
+            break;
+        default:
+            FValuePlaces.push_back(TValuePlace::Elsewhere);
+        }
+    }
+    FItemsWithoutValues = bare.mid(FItemsPrefix.size());
 }
 
 QString THtmlMaker::MakeItem(const TItem& Item)
@@ -334,11 +385,24 @@ QString THtmlMaker::MakeTail(const QString& Html)
 QStringList THtmlMaker::Make(const QString& Head, const QString& Item, const QString& Tail,
                              const std::vector<TItem>& Items)
 {
-    QStringList page;
-    page << MakeHead(Head);
-    page << MakeItems(Item, Items);
-    page << MakeTail(Tail);
-    return page;
+    FPageValues = TPageValues::Sanitised;
+    const QString head = MakeHead(Head);
+    FItemsPrefix = head + CrLf;
+    QString items = MakeItems(Item, Items);
+    FItemsPrefix.clear();
+    const QString tail = MakeTail(Tail);
+    // The last word on the values: the whole page holds no more script than the templates do.
+    const QString templatesAlone = StringListText({head, FItemsWithoutValues, tail});
+    if (HoldsMoreScript(StringListText({head, items, tail}), templatesAlone)) {
+        UseItemTemplate(Item);
+        items = ExpandItems(Items, TValueMode::Escaped);
+        FPageValues = TPageValues::Escaped;
+        if (HoldsMoreScript(StringListText({head, items, tail}), templatesAlone)) {
+            items = FItemsWithoutValues;
+            FPageValues = TPageValues::LeftOut;
+        }
+    }
+    return {head, items, tail};
 }
 
 QString THtmlMaker::HeadTailHtmlTag(const QString& TagString, const TTagParams& TagParams)
@@ -364,9 +428,25 @@ QString THtmlMaker::ItemHtmlTag(const QString& TagString, const TTagParams& TagP
     for (const ItemTag& tag : ItemTags) {
         if (param != QStringView(tag.Param))
             continue;
-        // Feeds come over plain HTTP: nothing in them may bring script into the published page.
-        const QString value = tag.Value(FItem);
-        return tag.Kind == ValueKind::Address ? SanitizeHtmlAddress(value) : SanitizeHtmlText(value);
+        return WriteValue(tag.Value(FItem), tag.Kind == ValueKind::Address);
     }
     return {};
+}
+
+// Feeds come over plain HTTP: nothing in them may bring script into the published page.
+QString THtmlMaker::WriteValue(const QString& Value, bool Address)
+{
+    const TValuePlace place = FNextValue < FValuePlaces.size() ? FValuePlaces[FNextValue] : TValuePlace::Text;
+    ++FNextValue;
+    if (FValueMode == TValueMode::Marked)
+        return QString(FMark);
+    // Elsewhere (in a tag, a comment, a script) only plain text is sure to stay what it is.
+    if (FValueMode == TValueMode::Escaped || place == TValuePlace::Elsewhere)
+        return EscapeHtmlValue(Address ? SanitizeHtmlAddress(Value) : Value);
+    const QString safe = Address ? SanitizeHtmlAddress(Value) : SanitizeHtmlText(Value);
+    if (place == TValuePlace::DoubleQuoted)
+        return QString(safe).replace(u'"', u"&quot;"_s);
+    if (place == TValuePlace::SingleQuoted)
+        return QString(safe).replace(u'\'', u"&#39;"_s);
+    return safe;
 }

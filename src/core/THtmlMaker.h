@@ -60,6 +60,16 @@ QString DefaultHtmlTail();
 // A list's text as it is written: every entry followed by CR LF.
 QString StringListText(const QStringList& Strings);
 
+// How the values went into the last page that THtmlMaker::Make built.
+enum class TPageValues {
+    // Each value made safe for where it stands.
+    Sanitised,
+    // Every value written as plain text: with them the page held script that its templates do not.
+    Escaped,
+    // No values at all: even as plain text they made script (a template puts them inside a tag).
+    LeftOut,
+};
+
 class THtmlMaker
 {
 public:
@@ -73,19 +83,38 @@ public:
     QString MakeItems(const QString& Html, const std::vector<TItem>& Items);
     QString MakeTail(const QString& Html);
     // Head, items and tail, computed in this order. The page is StringListText of the result.
+    // Should the values bring a script-capable construct into the page that the templates alone do
+    // not hold, the items are made again with every value as plain text, or without values.
     QStringList Make(const QString& Head, const QString& Item, const QString& Tail,
                      const std::vector<TItem>& Items);
+    TPageValues PageValues() const { return FPageValues; }
 
     // UPDATE_YEAR, UPDATE_MONTH, UPDATE_DAY of today.
     QString HeadTailHtmlTag(const QString& TagString, const TTagParams& TagParams);
-    // The values of FItem, with anything that could run script taken out (see HtmlSanitizer.h).
+    // The values of FItem, with anything that could run script taken out (see HtmlSanitizer.h), and
+    // written for where they stand in the template: in text, in a quoted attribute, elsewhere.
     QString ItemHtmlTag(const QString& TagString, const TTagParams& TagParams);
 
     const TItem& Item() const { return FItem; }
 
 private:
+    // Where a value stands, as a browser's tokenizer reaches it.
+    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere };
+    enum class TValueMode { Sanitised, Escaped, Marked };
+
     QString MakeItem(const TItem& Item);
+    void UseItemTemplate(const QString& Html);
+    QString ExpandItems(const std::vector<TItem>& Items, TValueMode Mode);
+    void FindValuePlaces(const std::vector<TItem>& Items);
+    QString WriteValue(const QString& Value, bool Address);
 
     std::unique_ptr<TPageProducer> FProducer;
     TItem FItem;
+    TValueMode FValueMode = TValueMode::Sanitised;
+    std::vector<TValuePlace> FValuePlaces; // of each value of the items in turn
+    std::size_t FNextValue = 0;
+    QChar FMark;
+    QString FItemsPrefix;        // what precedes the items in the page
+    QString FItemsWithoutValues; // the items as the template alone makes them
+    TPageValues FPageValues = TPageValues::Sanitised;
 };

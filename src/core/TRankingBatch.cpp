@@ -245,9 +245,21 @@ bool TRankingBatch::MakeHtmlFiles()
         const QString head = shop.GetHtmlHeadText();
         const QStringList lines = maker.Make(head, shop.HtmlItem, tail, items);
         SaveHtmlFile(HtmlFileName(dir, shop.ShopUrl), StringListText(lines));
+        ReportPageValues(shop, maker.PageValues());
     }
     emit StatusChanged(u"HTMLファイルを作成しました。"_s);
     return true;
+}
+
+void TRankingBatch::ReportPageValues(const TShop& Shop, TPageValues Values)
+{
+    if (Values == TPageValues::Sanitised)
+        return;
+    emit StatusChanged((Values == TPageValues::Escaped
+                            ? u"危険な値を含むため、すべての値をエスケープしてHTMLファイルを作成しました。("_s
+                            : u"危険な値を含むため、値を入れずにHTMLファイルを作成しました。("_s) +
+                       Shop.ShopUrl + u")"_s);
+    PumpMessages();
 }
 
 // ---------------------------------------------------------------------------------------------

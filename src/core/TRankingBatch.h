@@ -23,6 +23,8 @@ namespace Net {
 class FtpClient;
 } // namespace Net
 
+enum class TPageValues;
+
 // The marketplace's web-hosting FTP service (Rakuten GOLD).
 inline const QString DefaultFtpHost = QStringLiteral("ftp.rakuten.ne.jp");
 inline constexpr int DefaultFtpPort = 16910;
@@ -89,6 +91,8 @@ private:
     // Returns the guids that could not be stored.
     QStringList StoreNewItems(TRakuenRankingRss& Feed, const TRakuenRankingRss::TItemDynArray& OwnItems);
     void CapturePicture(const TRss& Page, const TRakuenRankingRss& Feed);
+    // Says when a shop's page was written with its values escaped or left out.
+    void ReportPageValues(const TShop& Shop, TPageValues Values);
     // False when the run was stopped once the server was reached.
     bool UploadShop(const TShop& Shop, const QString& File);
     QString DatabaseName() const;

@@ -292,6 +292,10 @@ TEST(HtmlMakerTest, NormalFeedComesOutAsStored)
     for (const TItem& item : items)
         expected += DefaultItemAsStored(item) + u"\r\n"_s;
     EXPECT_EQ(maker.MakeItems(DefaultHtmlItem(), items).toUtf8(), expected.toUtf8());
+    const QStringList page = maker.Make(DefaultHtmlHead(), DefaultHtmlItem(), DefaultHtmlTail(), items);
+    ASSERT_EQ(page.size(), 3);
+    EXPECT_EQ(page[1].toUtf8(), expected.toUtf8());
+    EXPECT_EQ(maker.PageValues(), TPageValues::Sanitised);
 
     // Every value tag, each on a line of its own.
     const QStringList params = {u"genre"_s,     u"weburl"_s,  u"guid"_s,       u"title"_s,
@@ -336,6 +340,81 @@ TEST(HtmlMakerTest, HostileFeedValuesBringNoScriptIntoThePage)
     EXPECT_TRUE(lines[4].startsWith(
         u"<p align=\"right\" class=\"genre\">ジャンル：<a href=\"\" target=\"_blank\"><img src=x >ジャンル</a>"_s))
         << lines[4].toStdString();
+}
+
+// A value is written for the place the template gives it: a quote cannot end the attribute it
+// stands in, and where neither text nor a quoted attribute holds it, it is plain text.
+TEST(HtmlMakerTest, ValuesAreWrittenForWhereTheyStand)
+{
+    TItem item = FullItem();
+    item.ItemName = u"16\" <b>モニター</b> 'x'"_s;
+    item.Link = u"http://item/1?a='b'"_s;
+    const struct
+    {
+        QString Template;
+        QString Out;
+    } cases[] = {
+        {u"<p><#p param=\"itemname\"></p>"_s, u"<p>16\" <b>モニター</b> 'x'</p>"_s},
+        {u"<p title=\"<#p param=\"itemname\">\">"_s, u"<p title=\"16&quot; <b>モニター</b> 'x'\">"_s},
+        {u"<p title='<#p param=\"itemname\">'>"_s, u"<p title='16\" <b>モニター</b> &#39;x&#39;'>"_s},
+        {u"<p title=<#p param=\"itemname\">>"_s,
+         u"<p title=16&#34;&#32;&#60;b&#62;モニター&#60;&#47;b&#62;&#32;&#39;x&#39;>"_s},
+        {u"<!-- <#p param=\"rank\">: <#p param=\"itemname\"> -->"_s,
+         u"<!-- 3: 16&#34;&#32;&#60;b&#62;モニター&#60;&#47;b&#62;&#32;&#39;x&#39; -->"_s},
+        {u"<textarea><#p param=\"itemname\"></textarea>"_s,
+         u"<textarea>16&#34;&#32;&#60;b&#62;モニター&#60;&#47;b&#62;&#32;&#39;x&#39;</textarea>"_s},
+        {u"<a href='<#p param=\"link\">'><#p param=\"title\"></a>"_s,
+         u"<a href='http://item/1?a=%27b%27'>題名</a>"_s},
+        {u"<a href=<#p param=\"link\">>"_s,
+         u"<a href=http&#58;&#47;&#47;item&#47;1&#63;a&#61;&#37;27b&#37;27>"_s},
+    };
+    THtmlMaker maker;
+    for (const auto& c : cases)
+        EXPECT_EQ(maker.MakeItems(c.Template, {item}), c.Out + u"\r\n\r\n"_s) << c.Template.toStdString();
+
+    // The default item template puts the item name into alt="...".
+    const QStringList lines = maker.MakeItems(DefaultHtmlItem(), {item}).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(lines[2].contains(u" alt=\"16&quot; <b>モニター</b> 'x'\" class=\"item\">"_s))
+        << lines[2].toStdString();
+}
+
+// The last check of a page: with its values in, it holds no script-capable construct that its
+// templates alone do not; otherwise every value is written as plain text, or, should even that
+// make script, left out.
+TEST(HtmlMakerTest, APageWithMoreScriptThanItsTemplatesIsMadeAgain)
+{
+    const QString head = u"<html><body>"_s;
+    const QString tail = u"</body></html>"_s;
+    const struct
+    {
+        QString Template;
+        QString Title;
+        TPageValues Values;
+        QString Items;
+    } cases[] = {
+        {u"<a href=\"<#p param=\"title\">\"><#p param=\"rank\"></a>"_s, u"題名"_s, TPageValues::Sanitised,
+         u"<a href=\"題名\">3</a>"_s},
+        // A user's template takes a title for an address.
+        {u"<a href=\"<#p param=\"title\">\"><#p param=\"rank\"></a>"_s, u"&#106;avascript:alert(1)"_s,
+         TPageValues::Escaped, u"<a href=\"&#38;&#35;106&#59;avascript&#58;alert&#40;1&#41;\">3</a>"_s},
+        {u"<a href=\"<#p param=\"title\">\"><#p param=\"rank\"></a>"_s, u"javascript:alert(1)"_s,
+         TPageValues::LeftOut, u"<a href=\"\"></a>"_s},
+        {u"<div <#p param=\"title\">>x</div>"_s, u"onclick"_s, TPageValues::LeftOut, u"<div >x</div>"_s},
+        {u"<<#p param=\"title\">>x"_s, u"script"_s, TPageValues::LeftOut, u"<>x"_s},
+        // What the templates hold themselves stays.
+        {u"<img src=x onerror=\"f(<#p param=\"rank\">)\" alt=\"<#p param=\"title\">\">"_s, u"題名"_s,
+         TPageValues::Sanitised, u"<img src=x onerror=\"f(3)\" alt=\"題名\">"_s},
+    };
+    THtmlMaker maker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Template.toStdString() + " <- " + c.Title.toStdString());
+        TItem item = FullItem();
+        item.Title = c.Title;
+        const QStringList page = maker.Make(head, c.Template, tail, {item});
+        EXPECT_EQ(maker.PageValues(), c.Values);
+        EXPECT_EQ(page, (QStringList{head + u"\r\n"_s, c.Items + u"\r\n\r\n"_s, tail + u"\r\n"_s}));
+    }
 }
 
 // Every feed value a user's template can name goes through the sanitiser, addresses through the

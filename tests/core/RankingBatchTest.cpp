@@ -553,3 +553,34 @@ TEST_F(RankingBatchTest, AnItemWhoseGuidDoesNotFitIsSkippedAndTheStatusBarSaysSo
     EXPECT_TRUE(StatusContains(u"GUIDが長すぎるため保存できない商品がありました。(総合 1件)"_s))
         << StatusText();
 }
+
+// A page whose values would bring script in is still written, made safe, and the status bar says so.
+TEST_F(RankingBatchTest, APageWhoseValuesWouldRunScriptIsWrittenWithoutAndTheStatusBarSaysSo)
+{
+    // Users' templates that put the item name where an address or an attribute goes.
+    SaveShop(Conn(), -1, u"shop-d"_s, QString(), 5, 20, QString(), u"<html>"_s,
+             u"<a href=\"<#p param=\"ITEMNAME\">\">リンク</a>"_s, QString(), u"</html>"_s);
+    SaveShop(Conn(), -1, u"shop-e"_s, QString(), 5, 20, QString(), u"<html>"_s,
+             u"<div <#p param=\"ITEMNAME\">>商品</div>"_s, QString(), u"</html>"_s);
+    AddPage(u"総合"_s, u"total"_s);
+    ServeFeed(u"total"_s, FeedBytes(u"総合"_s, BuildDate,
+                                    {{u"g-d1"_s, u"shop-d"_s, 1, u"&amp;#106;avascript:alert(1)"_s},
+                                     {u"g-e2"_s, u"shop-e"_s, 2, u"onclick"_s},
+                                     {u"g-a3"_s, u"shop-a"_s, 3, u"商品A"_s}}));
+    ServePage(u"total"_s);
+    ASSERT_TRUE(Fetch());
+
+    ASSERT_TRUE(Batch->MakeHtmlFiles());
+    EXPECT_EQ(ReadFileBytes(HtmlDir + u"/shop-d.html"_s),
+              QByteArray("<html>\r\n\r\n<a "
+                         "href=\"&#38;&#35;106&#59;avascript&#58;alert&#40;1&#41;\">\xA5\xEA\xA5\xF3\xA5\xAF"
+                         "</a>\r\n\r\n\r\n</html>\r\n\r\n"));
+    EXPECT_TRUE(ReadFileBytes(HtmlDir + u"/shop-e.html"_s).contains("\r\n<div >"));
+    EXPECT_TRUE(StatusContains(
+        u"危険な値を含むため、すべての値をエスケープしてHTMLファイルを作成しました。(shop-d)"_s))
+        << StatusText();
+    EXPECT_TRUE(StatusContains(u"危険な値を含むため、値を入れずにHTMLファイルを作成しました。(shop-e)"_s))
+        << StatusText();
+    EXPECT_FALSE(StatusContains(u"(shop-a)"_s)) << StatusText();
+    EXPECT_TRUE(ReadFileBytes(HtmlDir + u"/shop-a.html"_s).contains("3\xB0\xCC"));
+}

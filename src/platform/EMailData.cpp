@@ -63,6 +63,20 @@ const QString& oneLineHeader(const QString& text)
     return oneLine(text, u"ヘッダーに改行を含めることはできません。");
 }
 
+// The comma text of lines as a settings value. The settings file drops blanks and NULs around a
+// value, and comma text leaves a NUL unquoted: a first or last item that begins or ends with one
+// goes into quotes, which reads back the same.
+QString settingsCommaText(const QStringList& lines)
+{
+    const QChar nul(0);
+    QString text = TCsvUtility::CommaText(lines);
+    if (text.startsWith(nul))
+        text = TCsvUtility::CommaTextAllQuote({lines.first()}) + text.mid(lines.first().size());
+    if (text.endsWith(nul))
+        text = text.left(text.size() - lines.last().size()) + TCsvUtility::CommaTextAllQuote({lines.last()});
+    return text;
+}
+
 // The name of a "name=value" line; empty when it has no equals sign.
 QString nameOf(const QString& line)
 {
@@ -381,9 +395,9 @@ void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
         entries.emplace_back(QStringLiteral("AttachedName") + n, FAttached[i]->GetName());
         entries.emplace_back(QStringLiteral("AttachedContentType") + n, FAttached[i]->GetContentType());
     }
-    entries.emplace_back(QStringLiteral("Subject"), TCsvUtility::CommaText(textLines(FSubject)));
-    entries.emplace_back(QStringLiteral("Body"), TCsvUtility::CommaText(textLines(FBody)));
-    entries.emplace_back(QStringLiteral("Header"), TCsvUtility::CommaText(FHeader));
+    entries.emplace_back(QStringLiteral("Subject"), settingsCommaText(textLines(FSubject)));
+    entries.emplace_back(QStringLiteral("Body"), settingsCommaText(textLines(FBody)));
+    entries.emplace_back(QStringLiteral("Header"), settingsCommaText(FHeader));
     entries.emplace_back(QStringLiteral("MessageID"), FMessageId);
     // All or nothing: a value refused halfway would leave the section half old, half new.
     TMemIniFile::RequireOneLine(Section);

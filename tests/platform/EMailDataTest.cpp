@@ -205,6 +205,42 @@ TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
     EXPECT_TRUE(back->Equal(*saved));
 }
 
+// The settings file drops blanks and NULs around a value: a NUL at either end of a subject, body
+// or header list must still come back.
+TEST_F(EMailDataTest, ANulAtEitherEndOfAValueComesBack)
+{
+    const QChar nul(0);
+    const QString texts[] = {QString(nul),     QString(nul) + nul,   nul + u"a"_s,
+                             u"a"_s + nul,     nul + u" a "_s + nul, u" "_s + nul,
+                             nul + u" "_s,     nul + u",\""_s + nul, u"\""_s + nul,
+                             nul + u"\r\na"_s, u"a\r\n"_s + nul,     nul + u"\r\n\r\n"_s + nul};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        const bool oneLine = !text.contains(u'\n');
+        auto mail = fullMessage();
+        mail->SetSubject(text);
+        mail->SetBody(text);
+        if (oneLine)
+            mail->SetHeader({nul + u"X-First="_s + text, u"X-Last="_s + text});
+        {
+            TMemIniFile ini(IniPath());
+            mail->SaveToIni(ini, Section);
+            ini.UpdateFile();
+        }
+        auto back = CreateMailData();
+        back->LoadFromIni(TMemIniFile(IniPath()), Section);
+        QString subject = text;
+        while (!subject.isEmpty() && subject.back().unicode() <= 0x20)
+            subject.chop(1);
+        EXPECT_EQ(back->GetSubject(), subject);
+        EXPECT_EQ(back->GetBody(), text + u"\r\n"_s);
+        if (oneLine) {
+            EXPECT_EQ(back->GetHeader(), mail->GetHeader());
+        }
+        QFile::remove(IniPath());
+    }
+}
+
 namespace {
 
 // Values that would end their line in a settings file and go on as another key or section.

@@ -219,6 +219,9 @@ void TMemIniFile::WriteString(const QString& Section, const QString& Ident, cons
     RequireOneLine(Ident);
     RequireOneLine(Value);
     TLine keyLine = ParseLine(Ident + u'=' + Value);
+    // Read back as another key, a comment or a section header, the line would change other entries.
+    if (keyLine.LineKind != TLine::Kind::Key || keyLine.Name != Ident)
+        throw EArgumentException(u"このキー名は設定ファイルに書き込めません。"_s);
     const qsizetype header = FindSection(Section);
     if (header < 0) {
         if (!FLines.empty() && !trimBlanks(FLines.back().Text).isEmpty())

@@ -31,6 +31,9 @@ public:
     // and changes nothing: the break would end the line and start other keys, and no escape could
     // be told apart from a value an existing file holds. Values of several lines are stored as
     // comma text of their lines (TCsvUtility::CommaText), as the mail model stores its subject.
+    // A key name that would read back as another key, a comment or a section header (one holding
+    // "=", beginning with ";", with blanks or NULs at either end, or "[a" with a value ending in
+    // "]") raises EArgumentException too.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     // EArgumentException when the text holds CR or LF, as WriteString raises it.
     static void RequireOneLine(const QString& Text);

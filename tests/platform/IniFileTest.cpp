@@ -222,3 +222,70 @@ TEST_F(IniFileTest, ALineBreakInASectionKeyOrValueIsRefused)
         EXPECT_EQ(ReadFileBytes(Path), before) << text.toStdString();
     }
 }
+
+// A key name that the file would give back as another key, a comment or a section header ("a=b"
+// is key a; " a" and "a" NUL are key a; "[s" with the value "x]" is a section) would change other
+// entries: it is refused and nothing changes. Every other name, NUL and odd breaks included, is
+// read back under its own name, and so is every section name.
+TEST_F(IniFileTest, AKeyNameIsWrittenOnlyWhereItReadsBackAsItself)
+{
+    const QChar nul(0);
+    const QByteArray before = "[S]\r\na=old\r\nKey=1\r\n";
+    const struct
+    {
+        QString Ident;
+        QString Value;
+    } refused[] = {
+        {u"a=b"_s, u"v"_s}, {u"a"_s + nul, u"v"_s}, {nul + u"a"_s, u"v"_s},       {u" a"_s, u"v"_s},
+        {u"a\t"_s, u"v"_s}, {u";a"_s, u"v"_s},      {u"[s"_s, u"x]"_s},           {u" [s"_s, u"]"_s},
+        {u"b=c"_s, u""_s},  {QString(nul), u"v"_s}, {u"\u000Bk\u000C"_s, u"v"_s},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Ident.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        TMemIniFile ini(Path);
+        EXPECT_THROW(ini.WriteString(u"S"_s, c.Ident, c.Value), EArgumentException);
+        EXPECT_THROW(ini.WriteString(u"New"_s, c.Ident, c.Value), EArgumentException);
+        EXPECT_FALSE(ini.SectionExists(u"New"_s));
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFileBytes(Path), before);
+    }
+    const struct
+    {
+        QString Name;
+        QString Value;
+    } kept[] = {
+        {u"a"_s + nul + u"b"_s, u"1"_s},
+        {u"\u2028a\u0085"_s, u"2"_s},
+        {u"[s"_s, u"x"_s},
+        {QString(), u"5"_s},
+        {u"a]"_s, u"6"_s},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.Name.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        {
+            TMemIniFile ini(Path);
+            ini.WriteString(u"S"_s, c.Name, c.Value);
+            ini.WriteString(c.Name, u"Key"_s, c.Value);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString(u"S"_s, c.Name, {}), c.Value);
+        EXPECT_EQ(ini.ReadString(c.Name, u"Key"_s, {}), c.Value);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"a"_s, {}), u"old"_s);
+        EXPECT_EQ(ini.ReadSection(u"S"_s), QStringList({u"a"_s, u"Key"_s, c.Name}));
+    }
+    for (const QString& section : {nul + u"s"_s + nul, u" s "_s, u"\u000Bs\u000C"_s, u"[s]"_s, u";s"_s}) {
+        SCOPED_TRACE(section.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        {
+            TMemIniFile ini(Path);
+            ini.WriteString(section, u"Key"_s, u"7"_s);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString(section, u"Key"_s, {}), u"7"_s);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"Key"_s, {}), u"1"_s);
+    }
+}

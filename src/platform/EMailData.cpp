@@ -190,19 +190,36 @@ void addPairs(TEntries& entries, const QString& prefix, const TMailAddressPairDy
 
 // A count read from the section, no larger than the section's number of keys: a damaged count
 // must not send the reading through billions of keys that cannot be there.
-qint32 countOf(const TMemIniFile& ini, const QString& section, const QString& key)
+// The numbers i below the count key's value (0 when missing) for which the section holds the key
+// prefix + i, ascending. The other numbers name keys that are not there and read as empty, so
+// going through these alone gives what going through every number below the count gives, also
+// for a count near the largest number, with entries anywhere below it.
+std::vector<qint32> entryNumbers(const TMemIniFile& ini, const QString& section, const QString& countKey,
+                                 const QString& prefix)
 {
-    const qint32 count = ini.ReadInteger(section, key, 0);
-    return std::clamp<qint32>(count, 0, qint32(ini.ReadSection(section).size()));
+    const qint32 count = ini.ReadInteger(section, countKey, 0);
+    std::vector<qint32> numbers;
+    for (const QString& key : ini.ReadSection(section)) {
+        if (!key.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString digits = key.mid(prefix.size());
+        bool ok = false;
+        const qint32 i = digits.toInt(&ok, 10);
+        // Only the number as it is written when the key is looked up: "3", not "03" or "+3".
+        if (ok && i >= 0 && i < count && digits == QString::number(i))
+            numbers.push_back(i);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 TMailAddressPairDynArray readPairs(const TMemIniFile& ini, const QString& section, const QString& prefix)
 {
     TMailAddressPairDynArray pairs;
-    const qint32 count = countOf(ini, section, prefix + QStringLiteral("Count"));
-    for (qint32 i = 0; i < count; ++i) {
-        const QString address =
-            ini.ReadString(section, prefix + QStringLiteral("Address") + QString::number(i), {});
+    const QString addressKey = prefix + QStringLiteral("Address");
+    for (const qint32 i : entryNumbers(ini, section, prefix + QStringLiteral("Count"), addressKey)) {
+        const QString address = ini.ReadString(section, addressKey + QString::number(i), {});
         if (address.isEmpty())
             continue;
         const QString name =
@@ -422,8 +439,8 @@ void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
     FBcc = readPairs(IniFile, Section, QStringLiteral("Bcc"));
 
     FAttached.clear();
-    const qint32 attachedCount = countOf(IniFile, Section, QStringLiteral("AttachedCount"));
-    for (qint32 i = 0; i < attachedCount; ++i) {
+    for (const qint32 i :
+         entryNumbers(IniFile, Section, QStringLiteral("AttachedCount"), QStringLiteral("AttachedPath"))) {
         const QString n = QString::number(i);
         const QString path = read(QStringLiteral("AttachedPath") + n);
         if (path.isEmpty())

@@ -176,6 +176,27 @@ TEST_F(EMailDataTest, PartialAndDamagedSectionsGiveTheDefaults)
     EXPECT_EQ(mail->GetBody(), QStringLiteral("a\r\nb\r\n"));
 }
 
+// A numbered entry counts wherever it stands below its count, however few keys the section has,
+// and a count near the largest number is read in bounded time.
+TEST_F(EMailDataTest, NumberedEntriesAreFoundAnywhereBelowTheirCount)
+{
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading a section with huge counts");
+    const auto mail = LoadSection(
+        u"ToCount=100\r\nToAddress50=e@x.jp\r\nToName50=Fifty\r\nToAddress100=over@x.jp\r\n"
+        "CcCount=2147483647\r\nCcAddress2147483646=last@x.jp\r\nccaddress3=c3@x.jp\r\nCcAddress3=dup@x.jp\r\n"
+        "CcAddress03=zero@x.jp\r\nCcAddress-1=minus@x.jp\r\nCcAddress+4=plus@x.jp\r\n"
+        "BccCount=2\r\nBccAddress2=out@x.jp\r\n"
+        "AttachedCount=99\r\nAttachedPath98=/tmp/h.txt\r\nAttachedName98=h\r\n"_s);
+    ASSERT_EQ(mail->GetTo().size(), 1u);
+    EXPECT_EQ(mail->GetTo()[0]->GetText(), u"Fifty <e@x.jp>"_s);
+    ASSERT_EQ(mail->GetCc().size(), 2u);
+    EXPECT_EQ(mail->GetCc()[0]->GetAddress(), u"c3@x.jp"_s);
+    EXPECT_EQ(mail->GetCc()[1]->GetAddress(), u"last@x.jp"_s);
+    EXPECT_TRUE(mail->GetBcc().empty());
+    ASSERT_EQ(mail->GetAttached().size(), 1u);
+    EXPECT_EQ(mail->GetAttached()[0]->GetName(), u"h"_s);
+}
+
 TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
 {
     const QChar nul(0);

@@ -289,3 +289,26 @@ TEST_F(IniFileTest, AKeyNameIsWrittenOnlyWhereItReadsBackAsItself)
         EXPECT_EQ(ini.ReadString(u"S"_s, u"Key"_s, {}), u"1"_s);
     }
 }
+
+// Only CR and LF end a line of the file: the other breaks of Unicode, the vertical tab, the form
+// feed and NUL inside a value read back as written, and no other key changes.
+TEST_F(IniFileTest, OtherBreaksAndNulInsideAValueReadBack)
+{
+    const QChar nul(0);
+    const QByteArray before = "[S]\r\na=old\r\n";
+    const QString values[] = {u"x\u2028[S]"_s,          u"x\u2029a=new"_s,         u"x\u0085a=new"_s,
+                              u"x\u000Ba=new\u000Cy"_s, u"x"_s + nul + u"a=new"_s, u"x\u001Ca=new"_s};
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        {
+            TMemIniFile ini(Path);
+            ini.WriteString(u"S"_s, u"k"_s, value);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"k"_s, {}), value);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"a"_s, {}), u"old"_s);
+        EXPECT_EQ(ini.ReadSection(u"S"_s), QStringList({u"a"_s, u"k"_s}));
+    }
+}

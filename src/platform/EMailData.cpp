@@ -94,10 +94,90 @@ qsizetype indexOfName(const QStringList& lines, const QString& name)
     return -1;
 }
 
-QString valueOf(const QStringList& lines, const QString& name)
+// A hash of a header name that names equal ignoring case, as QString::compare sees them, share:
+// each code unit folded on its own, a surrogate counting only by its place.
+std::size_t foldedHash(QStringView name)
 {
-    const qsizetype i = indexOfName(lines, name);
-    return i < 0 ? QString() : lines[i].mid(lines[i].indexOf(u'=') + 1);
+    std::size_t hash = std::size_t(name.size());
+    for (const QChar c : name)
+        hash = hash * 1000003u + (c.isSurrogate() ? 0xD800u : QChar::toCaseFolded(c.unicode()));
+    return hash;
+}
+
+// The names of stored header lines, letter case ignored, in the order they first come, each with
+// the last spelling stored, the value of its first stored line and how many lines name it.
+class TStoredHeaders
+{
+public:
+    struct TName
+    {
+        QString Spelling;
+        QString Value;
+        qsizetype Lines = 0;
+        bool Set = false; // the value went into a line that was there
+    };
+
+    explicit TStoredHeaders(const QStringList& lines)
+    {
+        for (const QString& line : lines) {
+            const QString name = nameOf(line);
+            if (name.isEmpty())
+                continue;
+            TName* known = Find(name);
+            if (!known) {
+                FByHash[foldedHash(name)].push_back(FNames.size());
+                known = &FNames.emplace_back(TName{{}, line.mid(name.size() + 1)});
+            }
+            known->Spelling = name;
+            ++known->Lines;
+        }
+    }
+
+    TName* Find(QStringView name)
+    {
+        const auto found = FByHash.constFind(foldedHash(name));
+        if (found == FByHash.cend())
+            return nullptr;
+        for (const std::size_t i : *found) {
+            if (FNames[i].Spelling.compare(name, Qt::CaseInsensitive) == 0)
+                return &FNames[i];
+        }
+        return nullptr;
+    }
+
+    std::vector<TName>& Names() { return FNames; }
+
+private:
+    std::vector<TName> FNames;
+    QHash<std::size_t, std::vector<std::size_t>> FByHash;
+};
+
+// Sets each stored line's name to the value of the first stored line of that name, one after the
+// other, over the lines there (setValue of each), in one pass: the first line there of a name
+// takes the last spelling and the value; an empty value removes as many lines of that name as
+// are stored; names not there are appended in the order they are stored.
+void setValues(QStringList& lines, const QStringList& stored)
+{
+    TStoredHeaders names(stored);
+    QStringList merged;
+    merged.reserve(lines.size() + qsizetype(names.Names().size()));
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        TStoredHeaders::TName* name = eq < 0 ? nullptr : names.Find(QStringView(line).left(eq));
+        if (!name || (name->Value.isEmpty() ? name->Lines == 0 : name->Set)) {
+            merged << line;
+        } else if (name->Value.isEmpty()) {
+            --name->Lines;
+        } else {
+            name->Set = true;
+            merged << name->Spelling + u'=' + name->Value;
+        }
+    }
+    for (const TStoredHeaders::TName& name : names.Names()) {
+        if (!name.Value.isEmpty() && !name.Set)
+            merged << name.Spelling + u'=' + name.Value;
+    }
+    lines = std::move(merged);
 }
 
 // Replaces the first line of that name, or appends one; an empty value removes the line.
@@ -451,12 +531,7 @@ void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
 
     FSubject = trimRightBlanks(joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Subject")))));
     FBody = joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Body"))));
-    const QStringList header = TCsvUtility::SplitCommaText(read(QStringLiteral("Header")));
-    for (const QString& line : header) {
-        const QString name = nameOf(line);
-        if (!name.isEmpty())
-            AddHeader(name, valueOf(header, name));
-    }
+    setValues(FHeader, TCsvUtility::SplitCommaText(read(QStringLiteral("Header"))));
     FMessageId = read(QStringLiteral("MessageID"));
 }
 
@@ -473,11 +548,7 @@ void TMailData::SetMessage(TIdMessage& IdMessage, bool RequireAttachedFile) cons
     IdMessage.Subject = FSubject;
     IdMessage.Body = textLines(FBody);
     IdMessage.Headers.clear();
-    for (const QString& line : FHeader) {
-        const QString name = nameOf(line);
-        if (!name.isEmpty())
-            setValue(IdMessage.Headers, name, valueOf(FHeader, name));
-    }
+    setValues(IdMessage.Headers, FHeader);
     if (!FMessageId.isEmpty())
         setValue(IdMessage.ExtraHeaders, QStringLiteral("Message-Id"), FMessageId);
 }

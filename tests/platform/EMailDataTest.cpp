@@ -8,6 +8,7 @@
 #include "Watchdog.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace EMail;
@@ -385,6 +386,76 @@ TEST_F(EMailDataTest, LoadedHeaderLinesAreSetByNameOverThoseThere)
 
     mail->AddHeader(QStringLiteral("ORGANIZATION"), QString());
     EXPECT_EQ(mail->GetHeader(), QStringList({"x-mailer=New 2", "X-Priority=1"}));
+}
+
+// Loading applies each stored header line with AddHeader, by name, over the lines already there;
+// the outcome of that, for every mix of names in any letter case, values, empty values and lines
+// without a name, and in time that grows with the lines rather than with their square.
+TEST_F(EMailDataTest, LoadedHeaderLinesGiveWhatAddingEachByNameGives)
+{
+    const QString lines[] = {u"X=1"_s, u"x=2"_s,      u"X="_s, u"Y=3"_s,      u"y="_s, u"ſ=4"_s,
+                             u"S=5"_s, u"\u212A=6"_s, u"k="_s, u"NoEquals"_s, u"=7"_s, u"X=8=9"_s};
+    // Each stored line's name set, by AddHeader, to the value of the first stored line of that name.
+    const auto addEachByName = [](IMailData& mail, const QStringList& stored) {
+        for (const QString& line : stored) {
+            const QString name = line.section(u'=', 0, 0);
+            if (!line.contains(u'=') || name.isEmpty())
+                continue;
+            const auto first = std::find_if(stored.cbegin(), stored.cend(), [&](const QString& l) {
+                return l.contains(u'=') && l.section(u'=', 0, 0).compare(name, Qt::CaseInsensitive) == 0;
+            });
+            mail.AddHeader(name, first->mid(first->indexOf(u'=') + 1));
+        }
+    };
+    quint32 seed = 22;
+    const auto pick = [&](int count) {
+        QStringList picked;
+        seed = seed * 1103515245u + 12345u;
+        const int n = int((seed >> 16) % count);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            picked << lines[(seed >> 16) % std::size(lines)];
+        }
+        return picked;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const QStringList there = pick(6);
+        const QStringList stored = pick(8);
+        SCOPED_TRACE((there.join(u'|') + u" <- "_s + stored.join(u'|')).toStdString());
+        auto saved = CreateMailData();
+        saved->SetHeader(stored);
+        {
+            TMemIniFile ini(IniPath());
+            saved->SaveToIni(ini, Section);
+            ini.UpdateFile();
+        }
+        auto expected = CreateMailData();
+        expected->SetHeader(there);
+        addEachByName(*expected, stored);
+        auto mail = CreateMailData();
+        mail->SetHeader(there);
+        mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+        ASSERT_EQ(mail->GetHeader(), expected->GetHeader());
+        // The message to send gets its header lines the same way, from none.
+        TIdMessage message;
+        mail->SetMessage(message, false);
+        auto fromNone = CreateMailData();
+        addEachByName(*fromNone, mail->GetHeader());
+        ASSERT_EQ(message.Headers, fromNone->GetHeader());
+        QFile::remove(IniPath());
+    }
+
+    const TWatchdog watchdog(std::chrono::seconds(20), "loading 200,000 header lines");
+    QByteArray text = "[Mail]\r\nHeader=";
+    for (int i = 0; i < 200000; ++i)
+        text += "X-" + QByteArray::number(i % 150000) + "=" + QByteArray::number(i) + ",";
+    WriteFileBytes(IniPath(), text + "\r\n");
+    auto mail = CreateMailData();
+    mail->AddHeader(u"x-7"_s, u"old"_s);
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    ASSERT_EQ(mail->GetHeader().size(), 150000);
+    EXPECT_EQ(mail->GetHeader().first(), u"X-7=7"_s);
+    EXPECT_EQ(mail->GetHeader().last(), u"X-149999=149999"_s);
 }
 
 TEST(MailData, CloneCopiesAndAddingShares)

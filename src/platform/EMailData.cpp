@@ -104,9 +104,9 @@ std::size_t foldedHash(QStringView name)
     return hash;
 }
 
-// The names of stored header lines, letter case ignored, in the order they first come, each with
-// the last spelling stored, the value of its first stored line and how many lines name it.
-class TStoredHeaders
+// The names of "name=value" lines, letter case ignored, in the order they first come, each with
+// the last spelling, the value of its first line and how many lines name it.
+class TNameValues
 {
 public:
     struct TName
@@ -117,7 +117,7 @@ public:
         bool Set = false; // the value went into a line that was there
     };
 
-    explicit TStoredHeaders(const QStringList& lines)
+    explicit TNameValues(const QStringList& lines)
     {
         for (const QString& line : lines) {
             const QString name = nameOf(line);
@@ -158,12 +158,12 @@ private:
 // are stored; names not there are appended in the order they are stored.
 void setValues(QStringList& lines, const QStringList& stored)
 {
-    TStoredHeaders names(stored);
+    TNameValues names(stored);
     QStringList merged;
     merged.reserve(lines.size() + qsizetype(names.Names().size()));
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
-        TStoredHeaders::TName* name = eq < 0 ? nullptr : names.Find(QStringView(line).left(eq));
+        TNameValues::TName* name = eq < 0 ? nullptr : names.Find(QStringView(line).left(eq));
         if (!name || (name->Value.isEmpty() ? name->Lines == 0 : name->Set)) {
             merged << line;
         } else if (name->Value.isEmpty()) {
@@ -173,7 +173,7 @@ void setValues(QStringList& lines, const QStringList& stored)
             merged << name->Spelling + u'=' + name->Value;
         }
     }
-    for (const TStoredHeaders::TName& name : names.Names()) {
+    for (const TNameValues::TName& name : names.Names()) {
         if (!name.Value.isEmpty() && !name.Set)
             merged << name.Spelling + u'=' + name.Value;
     }
@@ -268,46 +268,69 @@ void addPairs(TEntries& entries, const QString& prefix, const TMailAddressPairDy
     }
 }
 
-// A count read from the section, no larger than the section's number of keys: a damaged count
-// must not send the reading through billions of keys that cannot be there.
-// The numbers i below the count key's value (0 when missing) for which the section holds the key
-// prefix + i, ascending. The other numbers name keys that are not there and read as empty, so
-// going through these alone gives what going through every number below the count gives, also
-// for a count near the largest number, with entries anywhere below it.
-std::vector<qint32> entryNumbers(const TMemIniFile& ini, const QString& section, const QString& countKey,
-                                 const QString& prefix)
+// The keys of one settings section, looked up without regard to case as ReadString does them,
+// after one look through the file: looked up one by one, each would be searched for through the
+// whole file, and a section of many entries would take the square of its size.
+class TSectionKeys
 {
-    const qint32 count = ini.ReadInteger(section, countKey, 0);
-    std::vector<qint32> numbers;
-    for (const QString& key : ini.ReadSection(section)) {
-        if (!key.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const QString digits = key.mid(prefix.size());
-        bool ok = false;
-        const qint32 i = digits.toInt(&ok, 10);
-        // Only the number as it is written when the key is looked up: "3", not "03" or "+3".
-        if (ok && i >= 0 && i < count && digits == QString::number(i))
-            numbers.push_back(i);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
-}
+public:
+    TSectionKeys(const TMemIniFile& ini, const QString& section) : FKeys(ini.ReadSectionValues(section)) {}
 
-TMailAddressPairDynArray readPairs(const TMemIniFile& ini, const QString& section, const QString& prefix)
-{
-    TMailAddressPairDynArray pairs;
-    const QString addressKey = prefix + QStringLiteral("Address");
-    for (const qint32 i : entryNumbers(ini, section, prefix + QStringLiteral("Count"), addressKey)) {
-        const QString address = ini.ReadString(section, addressKey + QString::number(i), {});
-        if (address.isEmpty())
-            continue;
-        const QString name =
-            ini.ReadString(section, prefix + QStringLiteral("Name") + QString::number(i), {});
-        pairs.push_back(CreateMailAddressPair(name, address));
+    bool Has(const QString& key) { return FKeys.Find(key) != nullptr; }
+
+    QString Read(const QString& key)
+    {
+        const TNameValues::TName* found = FKeys.Find(key);
+        return found ? found->Value : QString();
     }
-    return pairs;
-}
+
+    // As ReadInteger with the default 0.
+    qint32 ReadInteger(const QString& key)
+    {
+        bool ok = false;
+        const qint32 value = Read(key).toInt(&ok, 10);
+        return ok ? value : 0;
+    }
+
+    // The numbers i below the count key's value for which the section holds the key prefix + i,
+    // ascending. The other numbers name keys that are not there and read as empty, so going
+    // through these alone gives what going through every number below the count gives, also for
+    // a count near the largest number, with entries anywhere below it.
+    std::vector<qint32> EntryNumbers(const QString& countKey, const QString& prefix)
+    {
+        const qint32 count = ReadInteger(countKey);
+        std::vector<qint32> numbers;
+        for (const TNameValues::TName& key : FKeys.Names()) {
+            if (!key.Spelling.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            const QString digits = key.Spelling.mid(prefix.size());
+            bool ok = false;
+            const qint32 i = digits.toInt(&ok, 10);
+            // Only the number as it is written when the key is looked up: "3", not "03" or "+3".
+            if (ok && i >= 0 && i < count && digits == QString::number(i))
+                numbers.push_back(i);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
+    TMailAddressPairDynArray ReadPairs(const QString& prefix)
+    {
+        TMailAddressPairDynArray pairs;
+        const QString addressKey = prefix + QStringLiteral("Address");
+        for (const qint32 i : EntryNumbers(prefix + QStringLiteral("Count"), addressKey)) {
+            const QString address = Read(addressKey + QString::number(i));
+            if (address.isEmpty())
+                continue;
+            pairs.push_back(
+                CreateMailAddressPair(Read(prefix + QStringLiteral("Name") + QString::number(i)), address));
+        }
+        return pairs;
+    }
+
+private:
+    TNameValues FKeys;
+};
 
 void fillList(TIdEMailAddressList& list, const TMailAddressPairDynArray& pairs)
 {
@@ -506,21 +529,22 @@ void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
 
 void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
 {
+    TSectionKeys keys(IniFile, Section);
     const auto read = [&](const QString& key) {
-        return IniFile.ReadString(Section, key, QString());
+        return keys.Read(key);
     };
     FFrom = CreateMailAddressPair(read(QStringLiteral("FromName")), read(QStringLiteral("FromAddress")));
 
-    if (IniFile.ReadSection(Section).contains(QStringLiteral("ToCount"), Qt::CaseInsensitive))
-        FTo = readPairs(IniFile, Section, QStringLiteral("To"));
+    if (keys.Has(QStringLiteral("ToCount")))
+        FTo = keys.ReadPairs(QStringLiteral("To"));
     else // one To entry, its keys without a number
         FTo = {CreateMailAddressPair(read(QStringLiteral("ToName")), read(QStringLiteral("ToAddress")))};
-    FCc = readPairs(IniFile, Section, QStringLiteral("Cc"));
-    FBcc = readPairs(IniFile, Section, QStringLiteral("Bcc"));
+    FCc = keys.ReadPairs(QStringLiteral("Cc"));
+    FBcc = keys.ReadPairs(QStringLiteral("Bcc"));
 
     FAttached.clear();
     for (const qint32 i :
-         entryNumbers(IniFile, Section, QStringLiteral("AttachedCount"), QStringLiteral("AttachedPath"))) {
+         keys.EntryNumbers(QStringLiteral("AttachedCount"), QStringLiteral("AttachedPath"))) {
         const QString n = QString::number(i);
         const QString path = read(QStringLiteral("AttachedPath") + n);
         if (path.isEmpty())

@@ -43,6 +43,9 @@ public:
     void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
     // The key names of the first section of that name, in file order; empty when it is missing.
     QStringList ReadSection(const QString& Section) const;
+    // The "name=value" lines of the keys of the first section of that name, in file order, each
+    // name and value as ReadSection and ReadString give them; empty when the section is missing.
+    QStringList ReadSectionValues(const QString& Section) const;
 
     // Writes the whole file (replacing it in one step); EFCreateError when it cannot be written.
     void UpdateFile();
@@ -67,6 +70,8 @@ private:
     // End (exclusive) of the section that starts at header.
     qsizetype SectionEnd(qsizetype header) const;
     qsizetype FindKey(qsizetype header, QStringView Ident) const;
+    // The key lines of the first section of that name, in file order.
+    std::vector<const TLine*> KeyLines(const QString& Section) const;
 
     QString FFileName;
     quint16 FCodePage = 932;

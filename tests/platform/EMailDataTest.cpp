@@ -198,6 +198,26 @@ TEST_F(EMailDataTest, NumberedEntriesAreFoundAnywhereBelowTheirCount)
     EXPECT_EQ(mail->GetAttached()[0]->GetName(), u"h"_s);
 }
 
+// A section of many entries, as a hand-written file may hold, is read in time that grows with it.
+TEST_F(EMailDataTest, ASectionOfManyEntriesIsReadInBoundedTime)
+{
+    constexpr int count = 100000;
+    QByteArray text = "[Mail]\r\nToCount=" + QByteArray::number(count) + "\r\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "ToName" + n + "=N" + n + "\r\nToAddress" + n + "=a" + n + "@x.jp\r\n";
+    }
+    text += "toaddress5=later@x.jp\r\nSubject=done\r\n";
+    WriteFileBytes(IniPath(), text);
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading 100,000 To entries");
+    auto mail = CreateMailData();
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    ASSERT_EQ(mail->GetTo().size(), std::size_t(count));
+    EXPECT_EQ(mail->GetTo()[5]->GetText(), u"N5 <a5@x.jp>"_s);
+    EXPECT_EQ(mail->GetTo().back()->GetAddress(), u"a99999@x.jp"_s);
+    EXPECT_EQ(mail->GetSubject(), u"done"_s);
+}
+
 TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
 {
     const QChar nul(0);

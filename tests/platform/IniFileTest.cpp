@@ -190,6 +190,8 @@ TEST_F(IniFileTest, NumbersAndKeyNamesOfASection)
     EXPECT_EQ(ini.ReadInteger(u"A"_s, u"Missing"_s, 5), 5);
     EXPECT_EQ(ini.ReadSection(u"A"_s), QStringList({u"Count"_s, u"Bad"_s, u"Neg"_s}));
     EXPECT_TRUE(ini.ReadSection(u"C"_s).isEmpty());
+    EXPECT_EQ(ini.ReadSectionValues(u"a"_s), QStringList({u"Count=12"_s, u"Bad=1x"_s, u"Neg=-3"_s}));
+    EXPECT_TRUE(ini.ReadSectionValues(u"C"_s).isEmpty());
     ini.WriteInteger(u"B"_s, u"Y"_s, -2147483647 - 1);
     EXPECT_EQ(ini.ReadInteger(u"B"_s, u"Y"_s, 0), -2147483647 - 1);
     EXPECT_EQ(ini.ReadSection(u"B"_s), QStringList({u"X"_s, u"Y"_s}));

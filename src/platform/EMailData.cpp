@@ -63,6 +63,20 @@ const QString& oneLineHeader(const QString& text)
     return oneLine(text, u"ヘッダーに改行を含めることはできません。");
 }
 
+// The comma text of lines as a settings value. The settings file drops blanks and NULs around a
+// value, and comma text leaves a NUL unquoted: a first or last item that begins or ends with one
+// goes into quotes, which reads back the same.
+QString settingsCommaText(const QStringList& lines)
+{
+    const QChar nul(0);
+    QString text = TCsvUtility::CommaText(lines);
+    if (text.startsWith(nul))
+        text = TCsvUtility::CommaTextAllQuote({lines.first()}) + text.mid(lines.first().size());
+    if (text.endsWith(nul))
+        text = text.left(text.size() - lines.last().size()) + TCsvUtility::CommaTextAllQuote({lines.last()});
+    return text;
+}
+
 // The name of a "name=value" line; empty when it has no equals sign.
 QString nameOf(const QString& line)
 {
@@ -80,10 +94,90 @@ qsizetype indexOfName(const QStringList& lines, const QString& name)
     return -1;
 }
 
-QString valueOf(const QStringList& lines, const QString& name)
+// A hash of a header name that names equal ignoring case, as QString::compare sees them, share:
+// each code unit folded on its own, a surrogate counting only by its place.
+std::size_t foldedHash(QStringView name)
 {
-    const qsizetype i = indexOfName(lines, name);
-    return i < 0 ? QString() : lines[i].mid(lines[i].indexOf(u'=') + 1);
+    std::size_t hash = std::size_t(name.size());
+    for (const QChar c : name)
+        hash = hash * 1000003u + (c.isSurrogate() ? 0xD800u : QChar::toCaseFolded(c.unicode()));
+    return hash;
+}
+
+// The names of "name=value" lines, letter case ignored, in the order they first come, each with
+// the last spelling, the value of its first line and how many lines name it.
+class TNameValues
+{
+public:
+    struct TName
+    {
+        QString Spelling;
+        QString Value;
+        qsizetype Lines = 0;
+        bool Set = false; // the value went into a line that was there
+    };
+
+    explicit TNameValues(const QStringList& lines)
+    {
+        for (const QString& line : lines) {
+            const QString name = nameOf(line);
+            if (name.isEmpty())
+                continue;
+            TName* known = Find(name);
+            if (!known) {
+                FByHash[foldedHash(name)].push_back(FNames.size());
+                known = &FNames.emplace_back(TName{{}, line.mid(name.size() + 1)});
+            }
+            known->Spelling = name;
+            ++known->Lines;
+        }
+    }
+
+    TName* Find(QStringView name)
+    {
+        const auto found = FByHash.constFind(foldedHash(name));
+        if (found == FByHash.cend())
+            return nullptr;
+        for (const std::size_t i : *found) {
+            if (FNames[i].Spelling.compare(name, Qt::CaseInsensitive) == 0)
+                return &FNames[i];
+        }
+        return nullptr;
+    }
+
+    std::vector<TName>& Names() { return FNames; }
+
+private:
+    std::vector<TName> FNames;
+    QHash<std::size_t, std::vector<std::size_t>> FByHash;
+};
+
+// Sets each stored line's name to the value of the first stored line of that name, one after the
+// other, over the lines there (setValue of each), in one pass: the first line there of a name
+// takes the last spelling and the value; an empty value removes as many lines of that name as
+// are stored; names not there are appended in the order they are stored.
+void setValues(QStringList& lines, const QStringList& stored)
+{
+    TNameValues names(stored);
+    QStringList merged;
+    merged.reserve(lines.size() + qsizetype(names.Names().size()));
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        TNameValues::TName* name = eq < 0 ? nullptr : names.Find(QStringView(line).left(eq));
+        if (!name || (name->Value.isEmpty() ? name->Lines == 0 : name->Set)) {
+            merged << line;
+        } else if (name->Value.isEmpty()) {
+            --name->Lines;
+        } else {
+            name->Set = true;
+            merged << name->Spelling + u'=' + name->Value;
+        }
+    }
+    for (const TNameValues::TName& name : names.Names()) {
+        if (!name.Value.isEmpty() && !name.Set)
+            merged << name.Spelling + u'=' + name.Value;
+    }
+    lines = std::move(merged);
 }
 
 // Replaces the first line of that name, or appends one; an empty value removes the line.
@@ -174,29 +268,69 @@ void addPairs(TEntries& entries, const QString& prefix, const TMailAddressPairDy
     }
 }
 
-// A count read from the section, no larger than the section's number of keys: a damaged count
-// must not send the reading through billions of keys that cannot be there.
-qint32 countOf(const TMemIniFile& ini, const QString& section, const QString& key)
+// The keys of one settings section, looked up without regard to case as ReadString does them,
+// after one look through the file: looked up one by one, each would be searched for through the
+// whole file, and a section of many entries would take the square of its size.
+class TSectionKeys
 {
-    const qint32 count = ini.ReadInteger(section, key, 0);
-    return std::clamp<qint32>(count, 0, qint32(ini.ReadSection(section).size()));
-}
+public:
+    TSectionKeys(const TMemIniFile& ini, const QString& section) : FKeys(ini.ReadSectionValues(section)) {}
 
-TMailAddressPairDynArray readPairs(const TMemIniFile& ini, const QString& section, const QString& prefix)
-{
-    TMailAddressPairDynArray pairs;
-    const qint32 count = countOf(ini, section, prefix + QStringLiteral("Count"));
-    for (qint32 i = 0; i < count; ++i) {
-        const QString address =
-            ini.ReadString(section, prefix + QStringLiteral("Address") + QString::number(i), {});
-        if (address.isEmpty())
-            continue;
-        const QString name =
-            ini.ReadString(section, prefix + QStringLiteral("Name") + QString::number(i), {});
-        pairs.push_back(CreateMailAddressPair(name, address));
+    bool Has(const QString& key) { return FKeys.Find(key) != nullptr; }
+
+    QString Read(const QString& key)
+    {
+        const TNameValues::TName* found = FKeys.Find(key);
+        return found ? found->Value : QString();
     }
-    return pairs;
-}
+
+    // As ReadInteger with the default 0.
+    qint32 ReadInteger(const QString& key)
+    {
+        bool ok = false;
+        const qint32 value = Read(key).toInt(&ok, 10);
+        return ok ? value : 0;
+    }
+
+    // The numbers i below the count key's value for which the section holds the key prefix + i,
+    // ascending. The other numbers name keys that are not there and read as empty, so going
+    // through these alone gives what going through every number below the count gives, also for
+    // a count near the largest number, with entries anywhere below it.
+    std::vector<qint32> EntryNumbers(const QString& countKey, const QString& prefix)
+    {
+        const qint32 count = ReadInteger(countKey);
+        std::vector<qint32> numbers;
+        for (const TNameValues::TName& key : FKeys.Names()) {
+            if (!key.Spelling.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            const QString digits = key.Spelling.mid(prefix.size());
+            bool ok = false;
+            const qint32 i = digits.toInt(&ok, 10);
+            // Only the number as it is written when the key is looked up: "3", not "03" or "+3".
+            if (ok && i >= 0 && i < count && digits == QString::number(i))
+                numbers.push_back(i);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
+    TMailAddressPairDynArray ReadPairs(const QString& prefix)
+    {
+        TMailAddressPairDynArray pairs;
+        const QString addressKey = prefix + QStringLiteral("Address");
+        for (const qint32 i : EntryNumbers(prefix + QStringLiteral("Count"), addressKey)) {
+            const QString address = Read(addressKey + QString::number(i));
+            if (address.isEmpty())
+                continue;
+            pairs.push_back(
+                CreateMailAddressPair(Read(prefix + QStringLiteral("Name") + QString::number(i)), address));
+        }
+        return pairs;
+    }
+
+private:
+    TNameValues FKeys;
+};
 
 void fillList(TIdEMailAddressList& list, const TMailAddressPairDynArray& pairs)
 {
@@ -381,9 +515,9 @@ void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
         entries.emplace_back(QStringLiteral("AttachedName") + n, FAttached[i]->GetName());
         entries.emplace_back(QStringLiteral("AttachedContentType") + n, FAttached[i]->GetContentType());
     }
-    entries.emplace_back(QStringLiteral("Subject"), TCsvUtility::CommaText(textLines(FSubject)));
-    entries.emplace_back(QStringLiteral("Body"), TCsvUtility::CommaText(textLines(FBody)));
-    entries.emplace_back(QStringLiteral("Header"), TCsvUtility::CommaText(FHeader));
+    entries.emplace_back(QStringLiteral("Subject"), settingsCommaText(textLines(FSubject)));
+    entries.emplace_back(QStringLiteral("Body"), settingsCommaText(textLines(FBody)));
+    entries.emplace_back(QStringLiteral("Header"), settingsCommaText(FHeader));
     entries.emplace_back(QStringLiteral("MessageID"), FMessageId);
     // All or nothing: a value refused halfway would leave the section half old, half new.
     TMemIniFile::RequireOneLine(Section);
@@ -395,21 +529,22 @@ void TMailData::SaveToIni(TMemIniFile& IniFile, const QString& Section) const
 
 void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
 {
+    TSectionKeys keys(IniFile, Section);
     const auto read = [&](const QString& key) {
-        return IniFile.ReadString(Section, key, QString());
+        return keys.Read(key);
     };
     FFrom = CreateMailAddressPair(read(QStringLiteral("FromName")), read(QStringLiteral("FromAddress")));
 
-    if (IniFile.ReadSection(Section).contains(QStringLiteral("ToCount"), Qt::CaseInsensitive))
-        FTo = readPairs(IniFile, Section, QStringLiteral("To"));
+    if (keys.Has(QStringLiteral("ToCount")))
+        FTo = keys.ReadPairs(QStringLiteral("To"));
     else // one To entry, its keys without a number
         FTo = {CreateMailAddressPair(read(QStringLiteral("ToName")), read(QStringLiteral("ToAddress")))};
-    FCc = readPairs(IniFile, Section, QStringLiteral("Cc"));
-    FBcc = readPairs(IniFile, Section, QStringLiteral("Bcc"));
+    FCc = keys.ReadPairs(QStringLiteral("Cc"));
+    FBcc = keys.ReadPairs(QStringLiteral("Bcc"));
 
     FAttached.clear();
-    const qint32 attachedCount = countOf(IniFile, Section, QStringLiteral("AttachedCount"));
-    for (qint32 i = 0; i < attachedCount; ++i) {
+    for (const qint32 i :
+         keys.EntryNumbers(QStringLiteral("AttachedCount"), QStringLiteral("AttachedPath"))) {
         const QString n = QString::number(i);
         const QString path = read(QStringLiteral("AttachedPath") + n);
         if (path.isEmpty())
@@ -420,12 +555,7 @@ void TMailData::LoadFromIni(const TMemIniFile& IniFile, const QString& Section)
 
     FSubject = trimRightBlanks(joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Subject")))));
     FBody = joinLines(TCsvUtility::SplitCommaText(read(QStringLiteral("Body"))));
-    const QStringList header = TCsvUtility::SplitCommaText(read(QStringLiteral("Header")));
-    for (const QString& line : header) {
-        const QString name = nameOf(line);
-        if (!name.isEmpty())
-            AddHeader(name, valueOf(header, name));
-    }
+    setValues(FHeader, TCsvUtility::SplitCommaText(read(QStringLiteral("Header"))));
     FMessageId = read(QStringLiteral("MessageID"));
 }
 
@@ -442,11 +572,7 @@ void TMailData::SetMessage(TIdMessage& IdMessage, bool RequireAttachedFile) cons
     IdMessage.Subject = FSubject;
     IdMessage.Body = textLines(FBody);
     IdMessage.Headers.clear();
-    for (const QString& line : FHeader) {
-        const QString name = nameOf(line);
-        if (!name.isEmpty())
-            setValue(IdMessage.Headers, name, valueOf(FHeader, name));
-    }
+    setValues(IdMessage.Headers, FHeader);
     if (!FMessageId.isEmpty())
         setValue(IdMessage.ExtraHeaders, QStringLiteral("Message-Id"), FMessageId);
 }

@@ -192,19 +192,35 @@ void TMemIniFile::WriteInteger(const QString& Section, const QString& Ident, qin
     WriteString(Section, Ident, QString::number(Value));
 }
 
-QStringList TMemIniFile::ReadSection(const QString& Section) const
+std::vector<const TMemIniFile::TLine*> TMemIniFile::KeyLines(const QString& Section) const
 {
-    QStringList names;
+    std::vector<const TLine*> keys;
     const qsizetype header = FindSection(Section);
     if (header < 0)
-        return names;
+        return keys;
     const qsizetype end = SectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const TLine& line = FLines[static_cast<std::size_t>(i)];
         if (line.LineKind == TLine::Kind::Key)
-            names.append(line.Name);
+            keys.push_back(&line);
     }
+    return keys;
+}
+
+QStringList TMemIniFile::ReadSection(const QString& Section) const
+{
+    QStringList names;
+    for (const TLine* line : KeyLines(Section))
+        names.append(line->Name);
     return names;
+}
+
+QStringList TMemIniFile::ReadSectionValues(const QString& Section) const
+{
+    QStringList lines;
+    for (const TLine* line : KeyLines(Section))
+        lines.append(line->Name + u'=' + line->Value);
+    return lines;
 }
 
 void TMemIniFile::RequireOneLine(const QString& Text)
@@ -219,6 +235,9 @@ void TMemIniFile::WriteString(const QString& Section, const QString& Ident, cons
     RequireOneLine(Ident);
     RequireOneLine(Value);
     TLine keyLine = ParseLine(Ident + u'=' + Value);
+    // Read back as another key, a comment or a section header, the line would change other entries.
+    if (keyLine.LineKind != TLine::Kind::Key || keyLine.Name != Ident)
+        throw EArgumentException(u"このキー名は設定ファイルに書き込めません。"_s);
     const qsizetype header = FindSection(Section);
     if (header < 0) {
         if (!FLines.empty() && !trimBlanks(FLines.back().Text).isEmpty())

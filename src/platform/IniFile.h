@@ -31,6 +31,9 @@ public:
     // and changes nothing: the break would end the line and start other keys, and no escape could
     // be told apart from a value an existing file holds. Values of several lines are stored as
     // comma text of their lines (TCsvUtility::CommaText), as the mail model stores its subject.
+    // A key name that would read back as another key, a comment or a section header (one holding
+    // "=", beginning with ";", with blanks or NULs at either end, or "[a" with a value ending in
+    // "]") raises EArgumentException too.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     // EArgumentException when the text holds CR or LF, as WriteString raises it.
     static void RequireOneLine(const QString& Text);
@@ -40,6 +43,9 @@ public:
     void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
     // The key names of the first section of that name, in file order; empty when it is missing.
     QStringList ReadSection(const QString& Section) const;
+    // The "name=value" lines of the keys of the first section of that name, in file order, each
+    // name and value as ReadSection and ReadString give them; empty when the section is missing.
+    QStringList ReadSectionValues(const QString& Section) const;
 
     // Writes the whole file (replacing it in one step); EFCreateError when it cannot be written.
     void UpdateFile();
@@ -64,6 +70,8 @@ private:
     // End (exclusive) of the section that starts at header.
     qsizetype SectionEnd(qsizetype header) const;
     qsizetype FindKey(qsizetype header, QStringView Ident) const;
+    // The key lines of the first section of that name, in file order.
+    std::vector<const TLine*> KeyLines(const QString& Section) const;
 
     QString FFileName;
     quint16 FCodePage = 932;

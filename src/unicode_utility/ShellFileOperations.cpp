@@ -37,6 +37,18 @@ bool sameOrInside(const QString& target, const QString& source)
     return target == source || target.startsWith(source + u'/');
 }
 
+// The entry a name stands for: a name ending in "." or ".." is the folder it resolves to. Gone
+// through as written, "dir/.." would lose its way once "dir" is deleted, and a copy of it into
+// "dir/sub" would land inside itself again and again.
+QString namedEntry(const QString& name)
+{
+    const QString last = QFileInfo(name).fileName();
+    if (last != u"." && last != u"..")
+        return name;
+    const QString folder = QFileInfo(name).canonicalFilePath();
+    return folder.isEmpty() ? name : folder;
+}
+
 bool removeEntry(const QString& path)
 {
     const QFileInfo info(path);
@@ -130,7 +142,8 @@ bool Copy(const TStringDynArray& FileNames, const QString& Dir, bool Confirmatio
     if (Dir.isEmpty() || !QDir().mkpath(Dir))
         return false;
     bool ok = true;
-    for (const QString& source : sources) {
+    for (const QString& name : sources) {
+        const QString source = namedEntry(name);
         const QString target = targetIn(Dir, source);
         // Onto itself, or a folder into its own content, would never end well.
         if (sameOrInside(target, entryPath(source))) {
@@ -150,7 +163,8 @@ bool Move(const TStringDynArray& FileNames, const QString& Dir)
     if (Dir.isEmpty() || !QDir().mkpath(Dir))
         return false;
     bool ok = true;
-    for (const QString& source : sources) {
+    for (const QString& name : sources) {
+        const QString source = namedEntry(name);
         const QString target = targetIn(Dir, source);
         if (sameOrInside(target, entryPath(source)) || entryExists(target)) {
             ok = false;
@@ -170,7 +184,8 @@ bool Move(const TStringDynArray& FileNames, const QString& Dir)
 bool Remove(const TStringDynArray& FileNames, bool GoTrashBox)
 {
     bool ok = true;
-    for (const QString& name : ExistingNames(FileNames)) {
+    for (const QString& given : ExistingNames(FileNames)) {
+        const QString name = namedEntry(given);
         // The file system's root is never a thing to delete: the shell refuses it too.
         if (QFileInfo(name).canonicalFilePath() == QDir::rootPath()) {
             ok = false;

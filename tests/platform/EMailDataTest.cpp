@@ -8,6 +8,7 @@
 #include "Watchdog.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace EMail;
@@ -176,6 +177,47 @@ TEST_F(EMailDataTest, PartialAndDamagedSectionsGiveTheDefaults)
     EXPECT_EQ(mail->GetBody(), QStringLiteral("a\r\nb\r\n"));
 }
 
+// A numbered entry counts wherever it stands below its count, however few keys the section has,
+// and a count near the largest number is read in bounded time.
+TEST_F(EMailDataTest, NumberedEntriesAreFoundAnywhereBelowTheirCount)
+{
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading a section with huge counts");
+    const auto mail = LoadSection(
+        u"ToCount=100\r\nToAddress50=e@x.jp\r\nToName50=Fifty\r\nToAddress100=over@x.jp\r\n"
+        "CcCount=2147483647\r\nCcAddress2147483646=last@x.jp\r\nccaddress3=c3@x.jp\r\nCcAddress3=dup@x.jp\r\n"
+        "CcAddress03=zero@x.jp\r\nCcAddress-1=minus@x.jp\r\nCcAddress+4=plus@x.jp\r\n"
+        "BccCount=2\r\nBccAddress2=out@x.jp\r\n"
+        "AttachedCount=99\r\nAttachedPath98=/tmp/h.txt\r\nAttachedName98=h\r\n"_s);
+    ASSERT_EQ(mail->GetTo().size(), 1u);
+    EXPECT_EQ(mail->GetTo()[0]->GetText(), u"Fifty <e@x.jp>"_s);
+    ASSERT_EQ(mail->GetCc().size(), 2u);
+    EXPECT_EQ(mail->GetCc()[0]->GetAddress(), u"c3@x.jp"_s);
+    EXPECT_EQ(mail->GetCc()[1]->GetAddress(), u"last@x.jp"_s);
+    EXPECT_TRUE(mail->GetBcc().empty());
+    ASSERT_EQ(mail->GetAttached().size(), 1u);
+    EXPECT_EQ(mail->GetAttached()[0]->GetName(), u"h"_s);
+}
+
+// A section of many entries, as a hand-written file may hold, is read in time that grows with it.
+TEST_F(EMailDataTest, ASectionOfManyEntriesIsReadInBoundedTime)
+{
+    constexpr int count = 100000;
+    QByteArray text = "[Mail]\r\nToCount=" + QByteArray::number(count) + "\r\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "ToName" + n + "=N" + n + "\r\nToAddress" + n + "=a" + n + "@x.jp\r\n";
+    }
+    text += "toaddress5=later@x.jp\r\nSubject=done\r\n";
+    WriteFileBytes(IniPath(), text);
+    const TWatchdog watchdog(std::chrono::seconds(20), "reading 100,000 To entries");
+    auto mail = CreateMailData();
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    ASSERT_EQ(mail->GetTo().size(), std::size_t(count));
+    EXPECT_EQ(mail->GetTo()[5]->GetText(), u"N5 <a5@x.jp>"_s);
+    EXPECT_EQ(mail->GetTo().back()->GetAddress(), u"a99999@x.jp"_s);
+    EXPECT_EQ(mail->GetSubject(), u"done"_s);
+}
+
 TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
 {
     const QChar nul(0);
@@ -203,6 +245,42 @@ TEST_F(EMailDataTest, ANulInAValueIsPartOfItsLine)
     auto back = CreateMailData();
     back->LoadFromIni(TMemIniFile(IniPath()), Section);
     EXPECT_TRUE(back->Equal(*saved));
+}
+
+// The settings file drops blanks and NULs around a value: a NUL at either end of a subject, body
+// or header list must still come back.
+TEST_F(EMailDataTest, ANulAtEitherEndOfAValueComesBack)
+{
+    const QChar nul(0);
+    const QString texts[] = {QString(nul),     QString(nul) + nul,   nul + u"a"_s,
+                             u"a"_s + nul,     nul + u" a "_s + nul, u" "_s + nul,
+                             nul + u" "_s,     nul + u",\""_s + nul, u"\""_s + nul,
+                             nul + u"\r\na"_s, u"a\r\n"_s + nul,     nul + u"\r\n\r\n"_s + nul};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        const bool oneLine = !text.contains(u'\n');
+        auto mail = fullMessage();
+        mail->SetSubject(text);
+        mail->SetBody(text);
+        if (oneLine)
+            mail->SetHeader({nul + u"X-First="_s + text, u"X-Last="_s + text});
+        {
+            TMemIniFile ini(IniPath());
+            mail->SaveToIni(ini, Section);
+            ini.UpdateFile();
+        }
+        auto back = CreateMailData();
+        back->LoadFromIni(TMemIniFile(IniPath()), Section);
+        QString subject = text;
+        while (!subject.isEmpty() && subject.back().unicode() <= 0x20)
+            subject.chop(1);
+        EXPECT_EQ(back->GetSubject(), subject);
+        EXPECT_EQ(back->GetBody(), text + u"\r\n"_s);
+        if (oneLine) {
+            EXPECT_EQ(back->GetHeader(), mail->GetHeader());
+        }
+        QFile::remove(IniPath());
+    }
 }
 
 namespace {
@@ -328,6 +406,76 @@ TEST_F(EMailDataTest, LoadedHeaderLinesAreSetByNameOverThoseThere)
 
     mail->AddHeader(QStringLiteral("ORGANIZATION"), QString());
     EXPECT_EQ(mail->GetHeader(), QStringList({"x-mailer=New 2", "X-Priority=1"}));
+}
+
+// Loading applies each stored header line with AddHeader, by name, over the lines already there;
+// the outcome of that, for every mix of names in any letter case, values, empty values and lines
+// without a name, and in time that grows with the lines rather than with their square.
+TEST_F(EMailDataTest, LoadedHeaderLinesGiveWhatAddingEachByNameGives)
+{
+    const QString lines[] = {u"X=1"_s, u"x=2"_s,      u"X="_s, u"Y=3"_s,      u"y="_s, u"ſ=4"_s,
+                             u"S=5"_s, u"\u212A=6"_s, u"k="_s, u"NoEquals"_s, u"=7"_s, u"X=8=9"_s};
+    // Each stored line's name set, by AddHeader, to the value of the first stored line of that name.
+    const auto addEachByName = [](IMailData& mail, const QStringList& stored) {
+        for (const QString& line : stored) {
+            const QString name = line.section(u'=', 0, 0);
+            if (!line.contains(u'=') || name.isEmpty())
+                continue;
+            const auto first = std::find_if(stored.cbegin(), stored.cend(), [&](const QString& l) {
+                return l.contains(u'=') && l.section(u'=', 0, 0).compare(name, Qt::CaseInsensitive) == 0;
+            });
+            mail.AddHeader(name, first->mid(first->indexOf(u'=') + 1));
+        }
+    };
+    quint32 seed = 22;
+    const auto pick = [&](int count) {
+        QStringList picked;
+        seed = seed * 1103515245u + 12345u;
+        const int n = int((seed >> 16) % count);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            picked << lines[(seed >> 16) % std::size(lines)];
+        }
+        return picked;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const QStringList there = pick(6);
+        const QStringList stored = pick(8);
+        SCOPED_TRACE((there.join(u'|') + u" <- "_s + stored.join(u'|')).toStdString());
+        auto saved = CreateMailData();
+        saved->SetHeader(stored);
+        {
+            TMemIniFile ini(IniPath());
+            saved->SaveToIni(ini, Section);
+            ini.UpdateFile();
+        }
+        auto expected = CreateMailData();
+        expected->SetHeader(there);
+        addEachByName(*expected, stored);
+        auto mail = CreateMailData();
+        mail->SetHeader(there);
+        mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+        ASSERT_EQ(mail->GetHeader(), expected->GetHeader());
+        // The message to send gets its header lines the same way, from none.
+        TIdMessage message;
+        mail->SetMessage(message, false);
+        auto fromNone = CreateMailData();
+        addEachByName(*fromNone, mail->GetHeader());
+        ASSERT_EQ(message.Headers, fromNone->GetHeader());
+        QFile::remove(IniPath());
+    }
+
+    const TWatchdog watchdog(std::chrono::seconds(20), "loading 200,000 header lines");
+    QByteArray text = "[Mail]\r\nHeader=";
+    for (int i = 0; i < 200000; ++i)
+        text += "X-" + QByteArray::number(i % 150000) + "=" + QByteArray::number(i) + ",";
+    WriteFileBytes(IniPath(), text + "\r\n");
+    auto mail = CreateMailData();
+    mail->AddHeader(u"x-7"_s, u"old"_s);
+    mail->LoadFromIni(TMemIniFile(IniPath()), Section);
+    ASSERT_EQ(mail->GetHeader().size(), 150000);
+    EXPECT_EQ(mail->GetHeader().first(), u"X-7=7"_s);
+    EXPECT_EQ(mail->GetHeader().last(), u"X-149999=149999"_s);
 }
 
 TEST(MailData, CloneCopiesAndAddingShares)

@@ -190,6 +190,8 @@ TEST_F(IniFileTest, NumbersAndKeyNamesOfASection)
     EXPECT_EQ(ini.ReadInteger(u"A"_s, u"Missing"_s, 5), 5);
     EXPECT_EQ(ini.ReadSection(u"A"_s), QStringList({u"Count"_s, u"Bad"_s, u"Neg"_s}));
     EXPECT_TRUE(ini.ReadSection(u"C"_s).isEmpty());
+    EXPECT_EQ(ini.ReadSectionValues(u"a"_s), QStringList({u"Count=12"_s, u"Bad=1x"_s, u"Neg=-3"_s}));
+    EXPECT_TRUE(ini.ReadSectionValues(u"C"_s).isEmpty());
     ini.WriteInteger(u"B"_s, u"Y"_s, -2147483647 - 1);
     EXPECT_EQ(ini.ReadInteger(u"B"_s, u"Y"_s, 0), -2147483647 - 1);
     EXPECT_EQ(ini.ReadSection(u"B"_s), QStringList({u"X"_s, u"Y"_s}));
@@ -220,5 +222,95 @@ TEST_F(IniFileTest, ALineBreakInASectionKeyOrValueIsRefused)
         EXPECT_EQ(ini.ReadSection(u"Project"_s), QStringList({u"ProejctFileName"_s, u"Key"_s}));
         ini.UpdateFile();
         EXPECT_EQ(ReadFileBytes(Path), before) << text.toStdString();
+    }
+}
+
+// A key name that the file would give back as another key, a comment or a section header ("a=b"
+// is key a; " a" and "a" NUL are key a; "[s" with the value "x]" is a section) would change other
+// entries: it is refused and nothing changes. Every other name, NUL and odd breaks included, is
+// read back under its own name, and so is every section name.
+TEST_F(IniFileTest, AKeyNameIsWrittenOnlyWhereItReadsBackAsItself)
+{
+    const QChar nul(0);
+    const QByteArray before = "[S]\r\na=old\r\nKey=1\r\n";
+    const struct
+    {
+        QString Ident;
+        QString Value;
+    } refused[] = {
+        {u"a=b"_s, u"v"_s}, {u"a"_s + nul, u"v"_s}, {nul + u"a"_s, u"v"_s},       {u" a"_s, u"v"_s},
+        {u"a\t"_s, u"v"_s}, {u";a"_s, u"v"_s},      {u"[s"_s, u"x]"_s},           {u" [s"_s, u"]"_s},
+        {u"b=c"_s, u""_s},  {QString(nul), u"v"_s}, {u"\u000Bk\u000C"_s, u"v"_s},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Ident.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        TMemIniFile ini(Path);
+        EXPECT_THROW(ini.WriteString(u"S"_s, c.Ident, c.Value), EArgumentException);
+        EXPECT_THROW(ini.WriteString(u"New"_s, c.Ident, c.Value), EArgumentException);
+        EXPECT_FALSE(ini.SectionExists(u"New"_s));
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFileBytes(Path), before);
+    }
+    const struct
+    {
+        QString Name;
+        QString Value;
+    } kept[] = {
+        {u"a"_s + nul + u"b"_s, u"1"_s},
+        {u"\u2028a\u0085"_s, u"2"_s},
+        {u"[s"_s, u"x"_s},
+        {QString(), u"5"_s},
+        {u"a]"_s, u"6"_s},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.Name.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        {
+            TMemIniFile ini(Path);
+            ini.WriteString(u"S"_s, c.Name, c.Value);
+            ini.WriteString(c.Name, u"Key"_s, c.Value);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString(u"S"_s, c.Name, {}), c.Value);
+        EXPECT_EQ(ini.ReadString(c.Name, u"Key"_s, {}), c.Value);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"a"_s, {}), u"old"_s);
+        EXPECT_EQ(ini.ReadSection(u"S"_s), QStringList({u"a"_s, u"Key"_s, c.Name}));
+    }
+    for (const QString& section : {nul + u"s"_s + nul, u" s "_s, u"\u000Bs\u000C"_s, u"[s]"_s, u";s"_s}) {
+        SCOPED_TRACE(section.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        {
+            TMemIniFile ini(Path);
+            ini.WriteString(section, u"Key"_s, u"7"_s);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString(section, u"Key"_s, {}), u"7"_s);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"Key"_s, {}), u"1"_s);
+    }
+}
+
+// Only CR and LF end a line of the file: the other breaks of Unicode, the vertical tab, the form
+// feed and NUL inside a value read back as written, and no other key changes.
+TEST_F(IniFileTest, OtherBreaksAndNulInsideAValueReadBack)
+{
+    const QChar nul(0);
+    const QByteArray before = "[S]\r\na=old\r\n";
+    const QString values[] = {u"x\u2028[S]"_s,          u"x\u2029a=new"_s,         u"x\u0085a=new"_s,
+                              u"x\u000Ba=new\u000Cy"_s, u"x"_s + nul + u"a=new"_s, u"x\u001Ca=new"_s};
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toUtf8().toHex(' ').toStdString());
+        WriteFileBytes(Path, before);
+        {
+            TMemIniFile ini(Path);
+            ini.WriteString(u"S"_s, u"k"_s, value);
+            ini.UpdateFile();
+        }
+        const TMemIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"k"_s, {}), value);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"a"_s, {}), u"old"_s);
+        EXPECT_EQ(ini.ReadSection(u"S"_s), QStringList({u"a"_s, u"k"_s}));
     }
 }

@@ -6,6 +6,7 @@
 #include "UtilityWindows.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -171,6 +172,71 @@ TEST_F(ShellTest, ATrailingDelimiterNamesOnlyAFolder)
                 EXPECT_FALSE(QFileInfo::exists(target));
             }
         }
+    }
+}
+
+// A name ending in "." or ".." stands for the folder it resolves to, as the system resolves it
+// (through a link too): the operations must not go through the folder they change, deleting "dir/.."
+// through "dir" or copying "dir/.." into "dir/sub" as its own content again and again.
+TEST_F(ShellTest, ANameEndingInADotStandsForTheFolderItResolvesTo)
+{
+    enum Operation { Copy, Move, Remove };
+    const QStringList base{u"out"_s,         u"top"_s,     u"top/a.txt"_s, u"top/dir"_s, u"top/dir/in.txt"_s,
+                           u"top/dir/sub"_s, u"top/ldir"_s};
+    const QStringList dirMoved{u"out"_s, u"out/dir"_s,   u"out/dir/in.txt"_s, u"out/dir/sub"_s,
+                               u"top"_s, u"top/a.txt"_s, u"top/ldir"_s};
+    const struct
+    {
+        const char* Given;
+        Operation Op;
+        const char* Dir;
+        bool Result;
+        QStringList After;
+    } cases[] = {
+        {"top/dir/..", Remove, "", true, {u"out"_s}},
+        {"top/dir/sub/../..", Remove, "", true, {u"out"_s}},
+        {"top/dir/.", Remove, "", true, {u"out"_s, u"top"_s, u"top/a.txt"_s, u"top/ldir"_s}},
+        {"top/ldir/..", Remove, "", true, {u"out"_s, u"top"_s, u"top/a.txt"_s, u"top/ldir"_s}},
+        {"top/dir/.", Copy, "out", true,
+         base + QStringList{u"out/dir"_s, u"out/dir/in.txt"_s, u"out/dir/sub"_s}},
+        {"top/dir/..", Copy, "out", true,
+         base + QStringList{u"out/top"_s, u"out/top/a.txt"_s, u"out/top/dir"_s, u"out/top/dir/in.txt"_s,
+                            u"out/top/dir/sub"_s, u"out/top/ldir"_s}},
+        {"top/dir/..", Copy, "top/dir/sub", false, base},
+        {"top/dir/.", Move, "out", true, dirMoved},
+        {"top/dir/sub/..", Move, "out", true, dirMoved},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Given) + " operation " + std::to_string(c.Op) + " into " + c.Dir);
+        const QString root = TempPath(u"d"_s + QString::number(++round));
+        File(u"d"_s + QString::number(round) + u"/top/a.txt"_s);
+        File(u"d"_s + QString::number(round) + u"/top/dir/in.txt"_s);
+        QDir().mkpath(root + u"/top/dir/sub"_s);
+        QDir().mkpath(root + u"/out"_s);
+        ASSERT_TRUE(QFile::link(root + u"/top/dir/sub"_s, root + u"/top/ldir"_s));
+        const QString given = root + u'/' + QString::fromLatin1(c.Given);
+        const QString dir = root + u'/' + QString::fromLatin1(c.Dir);
+        switch (c.Op) {
+        case Copy:
+            EXPECT_EQ(TShell::Copy(given, dir, false), c.Result);
+            break;
+        case Move:
+            EXPECT_EQ(TShell::Move(given, dir), c.Result);
+            break;
+        case Remove:
+            EXPECT_EQ(TShell::RemoveFile({given}, false), c.Result);
+            break;
+        }
+        QStringList after;
+        QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            after << it.next().mid(root.size() + 1);
+        after.sort();
+        QStringList expected = c.After;
+        expected.sort();
+        EXPECT_EQ(after, expected);
     }
 }
 

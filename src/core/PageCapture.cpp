@@ -425,14 +425,15 @@ QString FitFileNameStem(QString Stem, qsizetype SuffixBytes)
 
 QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime LastBuildDate, int PageId)
 {
-    const QString suffix = u"_%1.jpg"_s.arg(FormatDateTime(u"yyyymmddhhnnss"_s, LastBuildDate));
+    const QString date = u"_%1"_s.arg(FormatDateTime(u"yyyymmddhhnnss"_s, LastBuildDate));
+    const QString extension = u".jpg"_s;
     const QString safeName = StringUtility::TFileUtils::GetUsingFileName(Name);
-    const qsizetype suffixBytes = QFile::encodeName(suffix).size();
-    QString stem = FitFileNameStem(safeName, suffixBytes);
-    if (stem.size() < safeName.size()) {
-        // Pages whose names differ only past the cut would share one picture.
-        const QString mark = u"~%1"_s.arg(PageId);
-        stem = FitFileNameStem(safeName, suffixBytes + QFile::encodeName(mark).size()) + mark;
-    }
-    return IncludeTrailingPathDelimiter(Dir) + stem + suffix;
+    QString stem = FitFileNameStem(safeName, QFile::encodeName(date + extension).size());
+    if (stem.size() == safeName.size())
+        return IncludeTrailingPathDelimiter(Dir) + stem + date + extension;
+    // Pages whose names differ only past the cut would share one picture. The mark follows the
+    // date, where a name that fits, which always ends in its date, can never have it.
+    const QString mark = u"~%1"_s.arg(PageId);
+    stem = FitFileNameStem(safeName, QFile::encodeName(date + mark + extension).size());
+    return IncludeTrailingPathDelimiter(Dir) + stem + date + mark + extension;
 }

@@ -29,6 +29,6 @@ std::unique_ptr<TJPEGImage> CapturePage(QWebEngineView* Browser, const QString& 
                                         const std::function<bool()>& Stopped = {});
 
 // Dir (with a trailing '/') + "<safe page name>_<yyyymmddhhnnss>.jpg"; a page name too long for
-// the file system is cut at its end and marked "~<PageId>", so that the name fits in 255 bytes and
-// stays the page's own.
+// the file system is cut at its end and "~<PageId>" follows the date, so that the name fits in 255
+// bytes and stays the page's own.
 QString MakeCaptureFileName(const QString& Dir, const QString& Name, TDateTime LastBuildDate, int PageId);

@@ -41,20 +41,40 @@ QString fitToColumn(const RankingSchema::Column& column, const QString& value)
     return value.left(keep);
 }
 
-std::vector<QStringList> batches(const QStringList& guids)
+// A NUL would end the statement's text where it stands: a guid holding one goes in as its bytes.
+QString guidLiteral(const QString& guid)
+{
+    if (!guid.contains(QChar(u'\0')))
+        return TRankingDatabase::MakeJoinWords({guid});
+    return QStringLiteral("_UNICODE_FSS x'") + QString::fromLatin1(guid.toUtf8().toHex()) + u'\'';
+}
+
+// The literals of the guids that can be stored at all: a longer one is never found, and written
+// into the statement it could pass the engine's limit for a literal.
+QStringList guidLiterals(const QStringList& guids)
+{
+    QStringList literals;
+    for (const QString& g : guids) {
+        if (fitsColumn(RankingSchema::ItemTextColumn("GUID"), g))
+            literals << guidLiteral(g);
+    }
+    return literals;
+}
+
+std::vector<QStringList> batches(const QStringList& literals)
 {
     std::vector<QStringList> result;
     QStringList current;
     int chars = 0;
-    for (const QString& g : guids) {
+    for (const QString& literal : literals) {
         if (!current.isEmpty() &&
-            (current.size() >= MaxGuidsPerQuery || chars + g.size() > MaxGuidCharsPerQuery)) {
+            (current.size() >= MaxGuidsPerQuery || chars + literal.size() > MaxGuidCharsPerQuery)) {
             result.push_back(current);
             current.clear();
             chars = 0;
         }
-        current << g;
-        chars += g.size() + 3;
+        current << literal;
+        chars += literal.size() + 1;
     }
     if (!current.isEmpty())
         result.push_back(current);
@@ -67,7 +87,8 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
                                                    const TRakuenRankingRss& RakuenRankingRss,
                                                    const QStringList& guid)
 {
-    if (guid.isEmpty())
+    const QStringList literals = guidLiterals(guid);
+    if (literals.isEmpty())
         return {};
     QSet<QString> found;
     // Besides the rows of the same build date, the rows already under the genre row that will
@@ -76,11 +97,11 @@ QStringList TRakuenRankingRssRepository::ExistGuid(Db::Connection& Connection,
     const int targetGenre = TGenreRepository::GetExistGenre(
         Connection, RakuenRankingRss.genre, RakuenRankingRss.calcStartDate, RakuenRankingRss.calcEndDate);
     auto query = TRankingDatabase::GetQuery(Connection);
-    for (const QStringList& batch : batches(guid)) {
+    for (const QStringList& batch : batches(literals)) {
         query->SetSQL(
             QStringLiteral("select GUID from ") + RankingItemTable::GenreJoin +
             QStringLiteral(" where (LASTBUILDDATE=:LASTBUILDDATE or GENRE.ID=:GENRE_ID) and GUID in(%1)")
-                .arg(TRankingDatabase::MakeJoinWords(batch)));
+                .arg(batch.join(u',')));
         query->ParamByName(QStringLiteral("LASTBUILDDATE")).SetAsDateTime(RakuenRankingRss.lastBuildDate);
         query->ParamByName(QStringLiteral("GENRE_ID")).SetAsInteger(targetGenre);
         query->Open();

@@ -48,6 +48,12 @@ std::vector<TextCase> TextCases(qsizetype length)
     };
 }
 
+// Head, U+0000, tail.
+QString Nul(const char* head, const char* tail)
+{
+    return QString::fromUtf8(head) + QChar(u'\0') + QString::fromUtf8(tail);
+}
+
 TRakuenRankingRss feed(TDateTime build, std::vector<TRakuenRankingRss::TItem> items)
 {
     TRakuenRankingRss rss;
@@ -146,6 +152,11 @@ TEST_F(ItemStoreTest, AGuidStoredExactlyIsNeverStoredAgainWhateverItsCaseVariant
         {"twice-new", {}, {"twice", "other", "twice"}, {"twice", "other"}},
         {"twice-stored", {"twice"}, {"twice", "TWICE", "twice"}, {"TWICE"}},
         {"quoted-variants", {"it's"}, {"IT'S", "it's"}, {"IT'S"}},
+        // The database pads the shorter text with blanks when it compares; the store does not.
+        {"trailing-blank-new", {"KEEP"}, {"KEEP ", "KEEP"}, {"KEEP "}},
+        {"trailing-blank-stored", {"KEEP "}, {"KEEP", "KEEP "}, {"KEEP"}},
+        {"nul-stored", {Nul("a", "b")}, {"a", Nul("a", "b"), Nul("A", "B")}, {"a", Nul("A", "B")}},
+        {"nul-twice", {}, {Nul("x", ""), Nul("x", ""), "x"}, {Nul("x", ""), "x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -166,9 +177,12 @@ TEST_F(ItemStoreTest, AGuidStoredExactlyIsNeverStoredAgainWhateverItsCaseVariant
             kept << i.guid;
         EXPECT_EQ(kept, c.New);
         TRakuenRankingRssRepository::Store(Conn(), rss);
-        QStringList expected = c.Stored + c.New;
+        QStringList expected;
+        for (const QString& g : c.Stored + c.New)
+            expected << g + u'|';
         expected.sort();
-        QStringList rows = Rows(QStringLiteral("select GUID from ITEM"));
+        // Marked at the end, so that trailing blanks show.
+        QStringList rows = Rows(QStringLiteral("select GUID || '|' from ITEM"));
         rows.sort();
         EXPECT_EQ(rows, expected);
     }
@@ -240,6 +254,9 @@ TEST_F(ItemStoreTest, AnItemWhoseGuidDoesNotFitIsTheOnlyOneLeftOut)
         items.push_back(item(c.Text, "shop", rank++));
         (c.Stored == c.Text.size() ? fitting : skipped) << c.Text;
     }
+    // Longer than any text the database takes into a statement.
+    items.push_back(item(QString(30000, u'髙'), "shop", rank++));
+    skipped << QString(30000, u'髙');
     items.push_back(item("last", "shop", rank));
     fitting << "last";
 

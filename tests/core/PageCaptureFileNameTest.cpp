@@ -33,12 +33,11 @@ TEST(MakeCaptureFileNameTest, FolderSafePageNameAndBuildDate)
     }
 }
 
-// A cut name carries "~<page id>" before the date, so that two pages whose names differ only past
+// A cut name carries "~<page id>" after the date, so that two pages whose names differ only past
 // the cut keep a picture each; a name that fits stays as it is.
 TEST(MakeCaptureFileNameTest, LongPageNamesAreCutToAFileNameTheSystemHoldsAndMarkedWithThePage)
 {
     const TDateTime date = EncodeDateTime(2015, 2, 8, 7, 0, 0, 0);
-    const QString suffix = u"_20150208070000.jpg"_s;
     const struct
     {
         QString Name;
@@ -62,7 +61,7 @@ TEST(MakeCaptureFileNameTest, LongPageNamesAreCutToAFileNameTheSystemHoldsAndMar
         const QString file = MakeCaptureFileName(u"/cap"_s, c.Name, date, c.PageId);
         const QString name = QFileInfo(file).fileName();
         EXPECT_LE(QFile::encodeName(name).size(), 255);
-        EXPECT_EQ(name, c.Name.left(c.KeptUnits) + c.Mark + suffix);
+        EXPECT_EQ(name, c.Name.left(c.KeptUnits) + u"_20150208070000"_s + c.Mark + u".jpg"_s);
         EXPECT_FALSE(name.toUtf8().contains("\xEF\xBF\xBD")) << "a surrogate pair was split";
     }
 }
@@ -76,4 +75,35 @@ TEST(MakeCaptureFileNameTest, LongNamesThatDifferOnlyPastTheCutGetNamesOfTheirOw
     EXPECT_NE(first, second);
     // The same page keeps its name from run to run, so its picture is taken once.
     EXPECT_EQ(MakeCaptureFileName(u"/cap"_s, common + u"デイリー"_s, date, 1), first);
+}
+
+// A cut name is one no page name that fits can give, whatever the page, its ID and where the cut
+// falls: otherwise a page named like another's cut name would find its picture already taken.
+TEST(MakeCaptureFileNameTest, ACutNameIsNeverTheNameOfAPageWhoseNameFits)
+{
+    const TDateTime date = EncodeDateTime(2015, 2, 8, 7, 0, 0, 0);
+    const QString suffix = u"_20150208070000.jpg"_s;
+    const QString emoji = u"😀"_s;
+    const QString names[] = {
+        QString(300, u'a'),
+        QString(120, u'総'),
+        u"a"_s + QString(60, u'総') + emoji.repeated(20),
+        u"ab"_s + QString(60, u'総') + emoji.repeated(20),
+        QString(100, u'/') + QString(100, u'?'),
+        QString(230, u'a') + u"~7"_s + QString(10, u'b'),
+    };
+    for (const QString& name : names) {
+        for (const int id : {0, 7, 12345, 2147483647, -2147483647 - 1}) {
+            SCOPED_TRACE(testing::Message() << name.size() << " units, page " << id);
+            const QString cut = MakeCaptureFileName(u"/cap"_s, name, date, id);
+            const QString file = QFileInfo(cut).fileName();
+            EXPECT_LE(QFile::encodeName(file).size(), 255);
+            EXPECT_TRUE(file.contains(QString::number(id)));
+            // Every name that fits ends in the date; one that gives this file would be this.
+            if (!file.endsWith(suffix))
+                continue;
+            const QString lookalike = file.chopped(suffix.size());
+            EXPECT_NE(MakeCaptureFileName(u"/cap"_s, lookalike, date, 1), cut);
+        }
+    }
 }

@@ -376,8 +376,8 @@ TEST_F(RankingBatchTest, TwoLongPageNamesAlikeUpToTheCutBothGetTheirPicture)
     EXPECT_TRUE(Fetch());
     EXPECT_EQ(Requests("/page/daily"), 1);
     EXPECT_EQ(Requests("/page/weekly"), 1);
-    QStringList expected{common + u"~%1_"_s.arg(daily) + BuildStamp + u".jpg"_s,
-                         common + u"~%1_"_s.arg(weekly) + BuildStamp + u".jpg"_s};
+    QStringList expected{common + u"_"_s + BuildStamp + u"~%1.jpg"_s.arg(daily),
+                         common + u"_"_s + BuildStamp + u"~%1.jpg"_s.arg(weekly)};
     expected.sort();
     EXPECT_EQ(Captures(), expected) << StatusText();
 }

@@ -81,6 +81,7 @@ protected:
         FServer->SetCutUploadsAfter(CutUploadsAfter);
         FServer->SetStallUploadsAfter(StallUploadsAfter);
         FServer->SetThrottleUploads(ThrottleUploads);
+        FServer->SetDripReply(DripReply);
         FServer->Start();
         Client.Port = FServer->Port();
     }
@@ -108,6 +109,8 @@ protected:
     }
 
     FtpClient Client;
+    // For the next StartServer: the verb whose reply the server drips for good.
+    QString DripReply;
     const QByteArray OldPage = "<html>old page</html>\n";
 
 private:
@@ -276,6 +279,68 @@ TEST_F(FtpClientTest, AnUploadSlowerThanItsTimeLimitFailsAndLeavesTheOldPage)
     Client.Disconnect();
     EXPECT_EQ(ReadFileBytes(RemotePage()), OldPage);
     EXPECT_EQ(RemoteFiles(u"ravelstone"_s), QStringList{u"shop-a.html"_s});
+}
+
+// A server can answer a command on the control connection line after line and never finish,
+// and take its goodbye just as slowly. A stop ends the wait at once, the time limit ends it there,
+// and closing the connection never waits on the server (the program's stall limit is a minute).
+TEST_F(FtpClientTest, AServerDrippingItsRepliesHoldsNoStopNoLimitAndNoGoodbye)
+{
+    enum class TEnd { Quitting, Cancelling, TimeLimit };
+    const struct
+    {
+        const char* Name;
+        const char* Verb;
+        TEnd End;
+    } cases[] = {
+        {"rename-quit", "RNFR", TEnd::Quitting},
+        {"rename-cancel", "RNFR", TEnd::Cancelling},
+        {"rename-time-limit", "RNFR", TEnd::TimeLimit},
+        {"goodbye", "QUIT", TEnd::TimeLimit},
+    };
+    const QString local = TempPath(u"shop-a.html"_s);
+    WriteFileBytes(local, "<html>new page</html>\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DripReply = QString::fromLatin1(c.Verb);
+        StartServer();
+        QDir().mkpath(Home() + u"/ravelstone"_s);
+        TTransferStop stop(c.End == TEnd::Quitting ? TStopBy::Quitting : TStopBy::Cancelling);
+        Client.Limits = Net::TransferLimits();
+        Client.Limits.TotalTime =
+            c.End == TEnd::TimeLimit ? std::chrono::seconds(2) : std::chrono::minutes(5);
+        Client.Limits.Cancelled = stop.Cancelled();
+        Client.Connect();
+        Client.ChangeDir(u"ravelstone"_s);
+        const TWatchdog watchdog(std::chrono::seconds(15), std::string("a dripped reply: ") + c.Name);
+        if (c.Verb == std::string("QUIT")) {
+            Client.Put(local, u"shop-a.html"_s);
+            Client.Disconnect();
+            EXPECT_EQ(ReadFileBytes(RemotePage()), "<html>new page</html>\n");
+            continue;
+        }
+        if (c.End == TEnd::TimeLimit) {
+            try {
+                Client.Put(local, u"shop-a.html"_s);
+                ADD_FAILURE() << "no error";
+            } catch (const EAbort& e) {
+                ADD_FAILURE() << "stopped as if by the user: " << e.what();
+            } catch (const ENetworkError& e) {
+                EXPECT_EQ(e.Message(),
+                          u"The request to ftp://127.0.0.1:%1/ravelstone/ took longer than 2 s and "
+                          "was stopped."_s.arg(Client.Port));
+            }
+            // Cleared up over a new login, not over the connection still busy with the reply.
+            Client.Disconnect();
+            EXPECT_EQ(RemoteFiles(u"ravelstone"_s), QStringList{});
+            continue;
+        } else {
+            stop.RaiseAfter(std::chrono::milliseconds(500));
+            EXPECT_THROW(Client.Put(local, u"shop-a.html"_s), EAbort);
+        }
+        Client.Disconnect();
+        EXPECT_FALSE(QFileInfo::exists(RemotePage()));
+    }
 }
 
 } // namespace

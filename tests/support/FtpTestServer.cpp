@@ -94,6 +94,8 @@ void FtpTestServer::Start()
         arguments << QStringLiteral("--stall-uploads-after") << QString::number(FStallUploadsAfter);
     if (FThrottleUploads >= 0)
         arguments << QStringLiteral("--throttle-uploads") << QString::number(FThrottleUploads);
+    if (!FDripReply.isEmpty())
+        arguments << QStringLiteral("--drip-reply") << FDripReply;
     if (FRename == TRename::Refused)
         arguments << QStringLiteral("--rename") << QStringLiteral("refuse");
     if (FRename == TRename::NotOverExisting)

@@ -29,6 +29,8 @@ public:
     // Before Start: every upload is read at BytesPerSecond, slowly but without stalling; negative
     // for full speed.
     void SetThrottleUploads(qint64 BytesPerSecond) { FThrottleUploads = BytesPerSecond; }
+    // Before Start: the reply to Verb ("RNFR" or "QUIT") keeps coming line by line and never ends.
+    void SetDripReply(QString Verb) { FDripReply = std::move(Verb); }
     // Returns once the server accepts connections; std::runtime_error when it does not start.
     void Start();
     void Stop();
@@ -51,6 +53,7 @@ private:
     qint64 FCutUploadsAfter = -1;
     qint64 FStallUploadsAfter = -1;
     qint64 FThrottleUploads = -1;
+    QString FDripReply;
     QProcess FProcess;
     int FPort = 0;
 };

@@ -13,6 +13,8 @@ folders in its own home folder.
 --stall-uploads-after BYTES  every upload's data connection stops being read once BYTES have
                            arrived and is held open: the client's sending stalls.
 --throttle-uploads BYTES   every upload is read at BYTES a second: slow, but never stalled.
+--drip-reply VERB          the reply to VERB (RNFR or QUIT) is a multi-line reply whose lines
+                           keep coming and never end: a server slow on the control connection.
 --rename refuse            RNFR and RNTO are refused (550), as on servers without renaming.
 --rename not-over          RNTO onto an existing file is refused (550).
 """
@@ -75,7 +77,25 @@ def throttled_dtp_handler(bytes_per_second):
 
 def make_handler(options, authorizer):
     class Handler(FTPHandler):
+        _drip = None
+
+        def drip_reply(self, code):
+            self._drip = self.ioloop.call_every(0.2, lambda: self.push("%s-still working\r\n" % code))
+
+        def close(self):
+            if self._drip is not None:
+                self._drip.cancel()
+                self._drip = None
+            super().close()
+
+        def ftp_QUIT(self, line):
+            if options.drip_reply == "QUIT":
+                return self.drip_reply("221")
+            return super().ftp_QUIT(line)
+
         def ftp_RNFR(self, path):
+            if options.drip_reply == "RNFR":
+                return self.drip_reply("350")
             if options.rename == "refuse":
                 self.respond("550 Renaming is not allowed.")
                 return None
@@ -108,6 +128,7 @@ def parse(argv):
     parser.add_argument("--cut-uploads-after", type=int)
     parser.add_argument("--stall-uploads-after", type=int)
     parser.add_argument("--throttle-uploads", type=int)
+    parser.add_argument("--drip-reply", choices=("RNFR", "QUIT"))
     parser.add_argument("--rename", choices=("allow", "refuse", "not-over"), default="allow")
     parser.add_argument("passive_first", type=int)
     parser.add_argument("passive_last", type=int)

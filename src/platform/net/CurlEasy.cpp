@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace Net {
 
@@ -87,6 +88,11 @@ CurlEasy::CurlEasy()
     SetOption(CURLOPT_XFERINFOFUNCTION, &CurlEasy::OnProgress);
     SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(this));
     SetOption(CURLOPT_NOPROGRESS, 0L);
+    // A reply on a control connection (FTP) is read in a loop of libcurl's own that calls the
+    // progress callback only after a second without data: a server that drips its reply line by
+    // line is checked per line here instead. Clients that read headers set their own.
+    SetOption(CURLOPT_HEADERFUNCTION, &CurlEasy::OnReplyLine);
+    SetOption(CURLOPT_HEADERDATA, static_cast<void*>(this));
     // Never unbounded, even when the caller sets no limits.
     SetLimits(TransferLimits{});
 }
@@ -164,6 +170,22 @@ int CurlEasy::OnProgress(void* UserData, curl_off_t, curl_off_t, curl_off_t, cur
     return self->FAbort == TAbort::None ? 0 : 1;
 }
 
+size_t CurlEasy::OnReplyLine(char*, size_t Size, size_t Count, void* UserData)
+{
+    return OnProgress(UserData, 0, 0, 0, 0) == 0 ? Size * Count : 0;
+}
+
+void CurlEasy::StopReadingReplies() noexcept
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(FHandle.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD)
+        return;
+    // Reading ends at once with end of file, sending still works: libcurl's goodbye goes out,
+    // nothing waits on the answer, and the connection counts as closed for the next request.
+    ::shutdown(socket, SHUT_RD);
+}
+
 bool CurlEasy::TotalTimeUsedUp() const
 {
     return FLimits.TotalTime.count() > 0 && std::chrono::steady_clock::now() - FStarted >= FLimits.TotalTime;
@@ -198,10 +220,16 @@ void CurlEasy::Perform()
     }
     const CURLcode code = curl_easy_perform(FHandle.get());
     FLastResult = code;
-    if (code == CURLE_ABORTED_BY_CALLBACK && FAbort != TAbort::None)
+    if (code == CURLE_OK)
+        return;
+    // A connection kept for the next request (FTP) may still be busy with the answer that was
+    // given up on: no later request or goodbye waits on it.
+    if (FAbort != TAbort::None || code == CURLE_OPERATION_TIMEDOUT)
+        StopReadingReplies();
+    // The progress callback ends a transfer as aborted, the reply-line check as a failed write.
+    if (FAbort != TAbort::None)
         ThrowAbort();
-    if (code != CURLE_OK)
-        throw ENetworkError(FailureText(code));
+    throw ENetworkError(FailureText(code));
 }
 
 long CurlEasy::InfoLong(CURLINFO Info) const

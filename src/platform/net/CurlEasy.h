@@ -66,6 +66,10 @@ public:
     // broken connection.
     CURLcode LastResult() const { return FLastResult; }
 
+    // The server's further answers on the open connection are not read: the goodbye that
+    // libcurl sends when the handle goes waits on nothing, and the next request connects anew.
+    void StopReadingReplies() noexcept;
+
     long InfoLong(CURLINFO Info) const;
     curl_off_t InfoOffT(CURLINFO Info) const;
     // The address as messages show it.
@@ -86,6 +90,7 @@ private:
     enum class TAbort { None, Cancelled, Quitting, TimeUp };
 
     static int OnProgress(void* UserData, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static size_t OnReplyLine(char* Data, size_t Size, size_t Count, void* UserData);
     TAbort AbortWanted() const;
     [[noreturn]] void ThrowAbort() const;
     static size_t WriteToSink(char* Data, size_t Size, size_t Count, void* UserData);

@@ -243,7 +243,10 @@ bool FtpClient::Connected() const
 
 void FtpClient::Disconnect()
 {
-    // libcurl sends QUIT on a connection that is still up when the handle goes.
+    // libcurl sends QUIT on a connection that is still up when the handle goes; a server slow to
+    // answer it would hold a stop or the program's end.
+    if (FEasy)
+        FEasy->StopReadingReplies();
     FEasy.reset();
     FDirs.clear();
 }

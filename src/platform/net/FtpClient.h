@@ -50,7 +50,8 @@ public:
     // Logs in; the current folder becomes the login folder.
     void Connect();
     bool Connected() const;
-    // Closes the control connection (sends QUIT when it is still up). Never throws.
+    // Closes the control connection (sends QUIT when it is still up, without waiting for the
+    // answer). Never throws.
     void Disconnect();
 
     // The entries of the current folder.

@@ -186,8 +186,10 @@ bool Remove(const TStringDynArray& FileNames, bool GoTrashBox)
     bool ok = true;
     for (const QString& given : ExistingNames(FileNames)) {
         const QString name = namedEntry(given);
-        // The file system's root is never a thing to delete: the shell refuses it too.
-        if (QFileInfo(name).canonicalFilePath() == QDir::rootPath()) {
+        // The file system's root is never a thing to delete: the shell refuses it too. A link to it
+        // is only the link.
+        const QFileInfo info(name);
+        if (!info.isSymLink() && info.canonicalFilePath() == QDir::rootPath()) {
             ok = false;
             continue;
         }

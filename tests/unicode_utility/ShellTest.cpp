@@ -109,6 +109,15 @@ TEST_F(ShellTest, RemoveFileOfUtilityCommonDeletesThroughTheShell)
     EXPECT_FALSE(QFileInfo::exists(Trash() + u"/files/d.txt"_s));
 }
 
+TEST_F(ShellTest, ALinkToTheRootIsRemovedAsALink)
+{
+    const QString link = TempPath(u"root-link"_s);
+    ASSERT_TRUE(QFile::link(QDir::rootPath(), link));
+    EXPECT_TRUE(TShell::RemoveFile(TStringDynArray{link}, false));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(QDir::rootPath()).isDir());
+}
+
 TEST_F(ShellTest, DoubleTerminatedPathListsOnlyNamesThatExist)
 {
     const QString file = File(u"x y.txt"_s);

@@ -173,6 +173,9 @@ TEST(HtmlSanitizerTest, ValuesAreSelfContained)
         {u"<title><!--</title><svg><title><img src=x onerror=alert(1)>-->"_s,
          u"&lt;title&gt;&lt;!--&lt;/title&gt;&lt;svg&gt;&lt;title&gt;&lt;img src=x &gt;--&gt;"_s},
         {u"<title><img src=x onerror=alert(1)"_s, u"&lt;title>&lt;img src=x "_s},
+        // End tags match in ASCII letters only: the long s (U+017F) is no "s".
+        {u"<noframes>x</noframe\u017F><!--</noframes><img src=x onerror=alert(1)>-->"_s,
+         u"&lt;noframes&gt;x&lt;/noframe\u017F&gt;&lt;!--&lt;/noframes&gt;&lt;img src=x &gt;--&gt;"_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SanitizeHtmlText(c.In), c.Out) << c.In.toStdString();

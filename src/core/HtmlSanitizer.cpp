@@ -48,15 +48,16 @@ template <std::size_t N> bool IsOneOf(QStringView name, const std::array<QString
 // Elements taken out with their content: they run script or load what may.
 bool IsRemovedElement(QStringView name)
 {
-    static constexpr std::array<QStringView, 10> Names = {
-        u"script", u"style", u"iframe", u"object", u"embed", u"form", u"noscript", u"meta", u"base", u"link",
+    static constexpr std::array<QStringView, 12> Names = {
+        u"script",   u"style", u"iframe", u"object", u"embed", u"form",
+        u"noscript", u"meta",  u"base",   u"link",   u"frame", u"frameset",
     };
     return IsOneOf(name, Names);
 }
 
 bool IsVoidElement(QStringView name)
 {
-    static constexpr std::array<QStringView, 4> Names = {u"embed", u"meta", u"base", u"link"};
+    static constexpr std::array<QStringView, 5> Names = {u"embed", u"meta", u"base", u"link", u"frame"};
     return IsOneOf(name, Names);
 }
 
@@ -549,6 +550,8 @@ bool IsRemovedTag(GumboTag tag)
     case GUMBO_TAG_META:
     case GUMBO_TAG_BASE:
     case GUMBO_TAG_LINK:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
         return true;
     default:
         return false;

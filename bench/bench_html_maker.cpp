@@ -137,6 +137,30 @@ const std::vector<std::pair<std::string, QString>>& HostileValues()
     return values;
 }
 
+// A whole page of hostile feeds: 20 items, each of the 13 feed texts 4,096 units of random markup
+// with characters EUC-JP lacks (a lone surrogate, an emoji, a dash) among it.
+void BM_HtmlMakerMakeHostilePage(benchmark::State& state)
+{
+    const QString hostile = RandomMarkup(4096 - 5) + QChar(0xD800) + u"\U0001F600\u2013<"_s;
+    std::vector<TItem> items = MakeItems();
+    for (TItem& item : items) {
+        for (QString* field : {&item.Genre, &item.WebUrl, &item.Guid, &item.Title, &item.ItemName, &item.Link,
+                               &item.Image64Url, &item.Image128Url, &item.ShopName, &item.ShopUrl,
+                               &item.ReviewUrl, &item.Description, &item.MobileUrl})
+            *field = hostile;
+    }
+    QString item = DefaultHtmlItem();
+    for (const char16_t* param :
+         {u"GUID", u"IMAGE128URL", u"SHOPNAME", u"SHOPURL", u"REVIEWURL", u"DESCRIPTION", u"MOBILEURL"})
+        item += u"\r\n<p><#p param=\""_s + QString::fromUtf16(param) + u"\"></p>"_s;
+    THtmlMaker maker;
+    for (auto _ : state) {
+        const QString page = StringListText(maker.Make(DefaultHtmlHead(), item, DefaultHtmlTail(), items));
+        benchmark::DoNotOptimize(page.constData());
+    }
+}
+BENCHMARK(BM_HtmlMakerMakeHostilePage)->Unit(benchmark::kMillisecond);
+
 void BM_SanitizeHostile(benchmark::State& state, const QString& value)
 {
     for (auto _ : state)
@@ -160,6 +184,8 @@ int main(int argc, char** argv)
         if (described > 0 && sanitised > 0)
             std::printf("With descriptions: %.1f us per page, of which %.1f us sanitising them\n", described,
                         sanitised);
+        if (const double hostile = f.Time("BM_HtmlMakerMakeHostilePage"); hostile > 0)
+            std::printf("One page of 20 items x 13 hostile texts of 4,096 units: %.1f ms\n", hostile);
         for (const auto& [name, value] : HostileValues()) {
             if (const double ms = f.Time(name); ms > 0)
                 std::printf("%s (%lld units): %.3f ms (target: at most 20 ms for 4,096 units)\n",

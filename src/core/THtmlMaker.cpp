@@ -7,6 +7,7 @@
 #include "UtilityCommon.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -184,16 +185,22 @@ qsizetype AsciiCount(QStringView text)
 }
 
 // What one character becomes in the written page, as far as markup goes: itself, or the ASCII
-// characters written in its place.
+// characters written in its place. Known characters are looked up, as a page holds thousands.
 QString CarriedCharacter(QStringView character)
 {
-    const QByteArray bytes = TStringUtils::UnicodeToAnsi(character.toString(), PageCodePage).Bytes;
-    if (!bytes.isEmpty() && AsciiCount(bytes) == 0)
-        return character.toString();
-    QString ascii;
-    for (const char c : bytes)
-        ascii += static_cast<uchar>(c) < 0x80 ? QChar(c) : QChar(QChar::ReplacementCharacter);
-    return ascii;
+    thread_local QHash<QString, QString> known;
+    const QString key = character.toString();
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const QByteArray bytes = TStringUtils::UnicodeToAnsi(key, PageCodePage).Bytes;
+    QString carried = key;
+    if (bytes.isEmpty() || AsciiCount(bytes) > 0) {
+        carried.clear();
+        for (const char c : bytes)
+            carried += static_cast<uchar>(c) < 0x80 ? QChar(c) : QChar(QChar::ReplacementCharacter);
+    }
+    known.insert(key, carried);
+    return carried;
 }
 
 // Text as a browser reads it from the written page. A character EUC-JP lacks is written "?", a

@@ -444,10 +444,16 @@ TEST(HtmlMakerTest, APageWithMoreScriptThanItsTemplatesIsMadeAgain)
         // What the templates hold themselves stays.
         {u"<img src=x onerror=\"f(<#p param=\"rank\">)\" alt=\"<#p param=\"title\">\">"_s, u"題名"_s,
          TPageValues::Sanitised, u"<img src=x onerror=\"f(3)\" alt=\"題名\">"_s},
+        // Thousands of elements left open: too deep for the tree reading, whose cost grows with the
+        // square of the depth.
+        {u"<#p param=\"title\">"_s, u"<li><dd>"_s.repeated(2100), TPageValues::Escaped,
+         EscapeHtmlValue(u"<li><dd>"_s.repeated(2100))},
+        {u"<#p param=\"title\">"_s, u"<li><dd></dd></li>"_s.repeated(2100), TPageValues::Sanitised,
+         u"<li><dd></dd></li>"_s.repeated(2100)},
     };
     THtmlMaker maker;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Template.toStdString() + " <- " + c.Title.toStdString());
+        SCOPED_TRACE(c.Template.toStdString() + " <- " + c.Title.left(60).toStdString());
         TItem item = FullItem();
         item.Title = c.Title;
         const QStringList page = maker.Make(head, c.Template, tail, {item});

@@ -143,6 +143,36 @@ void BM_SanitizeHostile(benchmark::State& state, const QString& value)
         benchmark::DoNotOptimize(SanitizeHtmlText(value).constData());
 }
 
+// A whole page of hostile feeds: 20 items, each of the 13 feed texts the same hostile value.
+void BM_HtmlMakerMakeHostilePage(benchmark::State& state, const QString& hostile)
+{
+    std::vector<TItem> items = MakeItems();
+    for (TItem& item : items) {
+        for (QString* field : {&item.Genre, &item.WebUrl, &item.Guid, &item.Title, &item.ItemName, &item.Link,
+                               &item.Image64Url, &item.Image128Url, &item.ShopName, &item.ShopUrl,
+                               &item.ReviewUrl, &item.Description, &item.MobileUrl})
+            *field = hostile;
+    }
+    QString item = DefaultHtmlItem();
+    for (const char16_t* param :
+         {u"GUID", u"IMAGE128URL", u"SHOPNAME", u"SHOPURL", u"REVIEWURL", u"DESCRIPTION", u"MOBILEURL"})
+        item += u"\r\n<p><#p param=\""_s + QString::fromUtf16(param) + u"\"></p>"_s;
+    THtmlMaker maker;
+    for (auto _ : state) {
+        const QString page = StringListText(maker.Make(DefaultHtmlHead(), item, DefaultHtmlTail(), items));
+        benchmark::DoNotOptimize(page.constData());
+    }
+}
+// Random markup with characters EUC-JP lacks (a lone surrogate, an emoji, a dash) among it.
+BENCHMARK_CAPTURE(BM_HtmlMakerMakeHostilePage, random_markup,
+                  RandomMarkup(4096 - 5) + QChar(0xD800) + u"\U0001F600\u2013<"_s)
+    ->Unit(benchmark::kMillisecond);
+// Elements nested thousands deep, where a tree builder looks down the open elements at each tag.
+BENCHMARK_CAPTURE(BM_HtmlMakerMakeHostilePage, deep_nesting, Filled({}, 4096, u"<li><dd>"_s))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HtmlMakerMakeHostilePage, formatting_left_open, Filled({}, 4096, u"<b id=1>x</p>"_s))
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,6 +190,11 @@ int main(int argc, char** argv)
         if (described > 0 && sanitised > 0)
             std::printf("With descriptions: %.1f us per page, of which %.1f us sanitising them\n", described,
                         sanitised);
+        for (const char* shape : {"random_markup", "deep_nesting", "formatting_left_open"}) {
+            if (const double ms = f.Time(std::string("BM_HtmlMakerMakeHostilePage/") + shape); ms > 0)
+                std::printf("One page of 20 items x 13 hostile texts of 4,096 units (%s): %.1f ms\n", shape,
+                            ms);
+        }
         for (const auto& [name, value] : HostileValues()) {
             if (const double ms = f.Time(name); ms > 0)
                 std::printf("%s (%lld units): %.3f ms (target: at most 20 ms for 4,096 units)\n",

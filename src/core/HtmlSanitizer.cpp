@@ -48,15 +48,16 @@ template <std::size_t N> bool IsOneOf(QStringView name, const std::array<QString
 // Elements taken out with their content: they run script or load what may.
 bool IsRemovedElement(QStringView name)
 {
-    static constexpr std::array<QStringView, 10> Names = {
-        u"script", u"style", u"iframe", u"object", u"embed", u"form", u"noscript", u"meta", u"base", u"link",
+    static constexpr std::array<QStringView, 12> Names = {
+        u"script",   u"style", u"iframe", u"object", u"embed", u"form",
+        u"noscript", u"meta",  u"base",   u"link",   u"frame", u"frameset",
     };
     return IsOneOf(name, Names);
 }
 
 bool IsVoidElement(QStringView name)
 {
-    static constexpr std::array<QStringView, 4> Names = {u"embed", u"meta", u"base", u"link"};
+    static constexpr std::array<QStringView, 5> Names = {u"embed", u"meta", u"base", u"link", u"frame"};
     return IsOneOf(name, Names);
 }
 
@@ -520,9 +521,44 @@ struct ScriptCount
     }
 };
 
-ScriptCount CountTokens(QStringView page, Content reading)
+// Elements that never hold content: their start tags leave nothing open.
+bool IsEmptyElement(QStringView name)
 {
-    const Tokens tokens = Html::Tokenize(page, reading);
+    static constexpr std::array<QStringView, 17> Names = {
+        u"area", u"base",   u"br",    u"col", u"embed", u"hr",     u"img",   u"input", u"link",
+        u"meta", u"source", u"track", u"wbr", u"param", u"keygen", u"frame", u"image",
+    };
+    return IsOneOf(name, Names);
+}
+
+// How many elements the page's tags leave open, as far as the tokenizer tells: an end tag closes
+// only an element of its name that is open, and a paragraph the one before it.
+int OpenElements(const Tokens& tokens)
+{
+    QHash<QString, int> open;
+    int total = 0;
+    for (const Html::Tag& tag : tokens.Tags) {
+        if (IsEmptyElement(tag.Name))
+            continue;
+        int& named = open[tag.Name];
+        if (tag.EndTag && named > 0) {
+            --named;
+            --total;
+        } else if (!tag.EndTag && (tag.Name != u"p" || named == 0)) {
+            ++named;
+            ++total;
+        }
+    }
+    return total;
+}
+
+// The tree reading's cost grows with the square of how deep elements nest (each start tag looks
+// down the open elements): a page whose values leave more open than this is judged without it, as
+// holding more.
+constexpr int MaxOpenElementsForTheTree = 4096;
+
+ScriptCount CountTokens(const Tokens& tokens, QStringView page)
+{
     ScriptCount count;
     for (const Html::Tag& tag : tokens.Tags) {
         if (!tag.EndTag && IsRemovedElement(tag.Name))
@@ -549,6 +585,8 @@ bool IsRemovedTag(GumboTag tag)
     case GUMBO_TAG_META:
     case GUMBO_TAG_BASE:
     case GUMBO_TAG_LINK:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
         return true;
     default:
         return false;
@@ -644,9 +682,16 @@ QString EscapeHtmlValue(const QString& Value)
 
 bool HoldsMoreScript(QStringView Page, QStringView Base)
 {
+    int open = 0;
     for (const Content reading : {Content::Html, Content::Foreign}) {
-        if (CountTokens(Page, reading).Exceeds(CountTokens(Base, reading)))
+        const Tokens page = Html::Tokenize(Page, reading);
+        const Tokens base = Html::Tokenize(Base, reading);
+        if (CountTokens(page, Page).Exceeds(CountTokens(base, Base)))
             return true;
+        if (reading == Content::Html)
+            open = OpenElements(page) - OpenElements(base);
     }
+    if (open > MaxOpenElementsForTheTree)
+        return true;
     return CountTree(Page).Exceeds(CountTree(Base));
 }

@@ -8,9 +8,9 @@
 
 // Markup text (titles, names, descriptions), judged by its tags as a browser's tokenizer reads them,
 // both in HTML and inside SVG or MathML. Removes script, style, iframe, object, embed, form,
-// noscript, meta, base and link elements with their content, event-handler attributes (on...) and
-// javascript:, vbscript: and data: addresses in address attributes (every entry of a list such as
-// values or srcset), on every start tag wherever it stands. The result is self-contained: read from
+// noscript, meta, base, link, frame and frameset elements with their content, event-handler
+// attributes (on...) and javascript:, vbscript: and data: addresses in address attributes (every
+// entry of a list such as values or srcset), on every start tag wherever it stands. The result is self-contained: read from
 // the text state it ends there, with nothing left open and nothing closed that it did not open; a
 // tag, comment or element left open at the end is written as text, and a value that still does
 // not hold to this has its <, >, " and ' written as character references. Quotes that would break

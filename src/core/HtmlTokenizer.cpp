@@ -22,6 +22,15 @@ char16_t LowerAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
 }
 
+// A browser folds only ASCII letters in markup; Qt's case-insensitive compare would also take the
+// long s (U+017F) for "s" and the Kelvin sign for "k".
+bool EqualsAsciiCaseInsensitive(QStringView text, QStringView lowerCase)
+{
+    return text.size() == lowerCase.size() &&
+           std::equal(text.begin(), text.end(), lowerCase.begin(),
+                      [](QChar a, QChar b) { return LowerAscii(a.unicode()) == b.unicode(); });
+}
+
 // What an element's start tag switches the tokenizer to in HTML content.
 State ContentStateOf(QStringView name)
 {
@@ -64,9 +73,11 @@ private:
     char16_t At(qsizetype i) const { return FText[i].unicode(); }
     char16_t Current() const { return At(FAt); }
 
-    bool StartsWith(QStringView s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
+    bool StartsWith(QStringView s) const { return FText.mid(FAt).startsWith(s); }
+
+    bool StartsWithIgnoringCase(QStringView lowerCase) const
     {
-        return FText.mid(FAt).startsWith(s, cs);
+        return EqualsAsciiCaseInsensitive(FText.mid(FAt).left(lowerCase.size()), lowerCase);
     }
 
     void RecordProbes()
@@ -150,7 +161,7 @@ private:
         const qsizetype length = 2 + FRawName.size();
         if (FAt + length >= FText.size() || At(FAt) != u'<' || At(FAt + 1) != u'/')
             return 0;
-        if (FText.mid(FAt + 2, FRawName.size()).compare(FRawName, Qt::CaseInsensitive) != 0)
+        if (!EqualsAsciiCaseInsensitive(FText.mid(FAt + 2, FRawName.size()), FRawName))
             return 0;
         const char16_t next = At(FAt + length);
         return IsWhitespace(next) || next == u'/' || next == u'>' ? length : 0;
@@ -182,7 +193,7 @@ private:
     {
         const QStringView open = end ? QStringView(u"</script") : QStringView(u"<script");
         const qsizetype length = open.size();
-        if (at + length >= FText.size() || FText.mid(at, length).compare(open, Qt::CaseInsensitive) != 0)
+        if (at + length >= FText.size() || !EqualsAsciiCaseInsensitive(FText.mid(at, length), open))
             return false;
         const char16_t next = At(at + length);
         return IsWhitespace(next) || next == u'/' || next == u'>';
@@ -459,7 +470,7 @@ private:
                 CloseSpan(FTokens.Comments, 2);
             return;
         }
-        if (StartsWith(u"DOCTYPE", Qt::CaseInsensitive)) {
+        if (StartsWithIgnoringCase(u"doctype")) {
             OpenComment(State::MarkupDeclarationOpen);
             Consume(7);
             FState = State::BogusComment;

@@ -7,6 +7,8 @@
 #include "UtilityCommon.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -168,6 +170,63 @@ const ItemTag ItemTags[] = {
      }},
     {u"mobileurl", [](const TItem& i) { return i.MobileUrl; }, ValueKind::Address},
 };
+
+// The code page the HTML step writes pages in.
+constexpr quint16 PageCodePage = 20932;
+
+qsizetype AsciiCount(QByteArrayView bytes)
+{
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+}
+
+qsizetype AsciiCount(QStringView text)
+{
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// What one character becomes in the written page, as far as markup goes: itself, or the ASCII
+// characters written in its place. Known characters are looked up, as a page holds thousands.
+QString CarriedCharacter(QStringView character)
+{
+    thread_local QHash<QString, QString> known;
+    const QString key = character.toString();
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const QByteArray bytes = TStringUtils::UnicodeToAnsi(key, PageCodePage).Bytes;
+    QString carried = key;
+    if (bytes.isEmpty() || AsciiCount(bytes) > 0) {
+        carried.clear();
+        for (const char c : bytes)
+            carried += static_cast<uchar>(c) < 0x80 ? QChar(c) : QChar(QChar::ReplacementCharacter);
+    }
+    known.insert(key, carried);
+    return carried;
+}
+
+// Text as a browser reads it from the written page. A character EUC-JP lacks is written "?", a
+// dash "-", the yen sign "\", a lone surrogate not at all: "<" before an emoji opens a bogus
+// comment, and "\u2013->" ends a comment.
+QString AsCarried(const QString& text)
+{
+    const qsizetype ascii = AsciiCount(text);
+    if (ascii == text.size())
+        return text;
+    if (text.isValidUtf16() && AsciiCount(TStringUtils::UnicodeToAnsi(text, PageCodePage).Bytes) == ascii)
+        return text;
+    QString carried;
+    carried.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() < 0x80) {
+            carried += text[i];
+            continue;
+        }
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        carried += CarriedCharacter(QStringView(text).mid(i, length));
+        i += length - 1;
+    }
+    return carried;
+}
 
 QString JoinLines(std::initializer_list<const char16_t*> lines)
 {
@@ -392,12 +451,12 @@ QStringList THtmlMaker::Make(const QString& Head, const QString& Item, const QSt
     FItemsPrefix.clear();
     const QString tail = MakeTail(Tail);
     // The last word on the values: the whole page holds no more script than the templates do.
-    const QString templatesAlone = StringListText({head, FItemsWithoutValues, tail});
-    if (HoldsMoreScript(StringListText({head, items, tail}), templatesAlone)) {
+    const QString templatesAlone = AsCarried(StringListText({head, FItemsWithoutValues, tail}));
+    if (HoldsMoreScript(AsCarried(StringListText({head, items, tail})), templatesAlone)) {
         UseItemTemplate(Item);
         items = ExpandItems(Items, TValueMode::Escaped);
         FPageValues = TPageValues::Escaped;
-        if (HoldsMoreScript(StringListText({head, items, tail}), templatesAlone)) {
+        if (HoldsMoreScript(AsCarried(StringListText({head, items, tail})), templatesAlone)) {
             items = FItemsWithoutValues;
             FPageValues = TPageValues::LeftOut;
         }
@@ -440,10 +499,14 @@ QString THtmlMaker::WriteValue(const QString& Value, bool Address)
     ++FNextValue;
     if (FValueMode == TValueMode::Marked)
         return QString(FMark);
+    // Judged as the page will carry it; a value that reads the same either way is kept as it is.
+    const QString carried = AsCarried(Value);
     // Elsewhere (in a tag, a comment, a script) only plain text is sure to stay what it is.
     if (FValueMode == TValueMode::Escaped || place == TValuePlace::Elsewhere)
-        return EscapeHtmlValue(Address ? SanitizeHtmlAddress(Value) : Value);
-    const QString safe = Address ? SanitizeHtmlAddress(Value) : SanitizeHtmlText(Value);
+        return EscapeHtmlValue(Address ? SanitizeHtmlAddress(carried) : carried);
+    QString safe = Address ? SanitizeHtmlAddress(carried) : SanitizeHtmlText(carried);
+    if (safe == carried)
+        safe = Value;
     if (place == TValuePlace::DoubleQuoted)
         return QString(safe).replace(u'"', u"&quot;"_s);
     if (place == TValuePlace::SingleQuoted)

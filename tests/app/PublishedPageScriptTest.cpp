@@ -71,6 +71,11 @@ std::vector<std::vector<HostileItem>> HostileCases(const QString& evil)
         {{u"題名"_s, u"ジャンル"_s, u"a\" onmouseover=%1 b=\""_s.arg(Run(16))}},
         {{u"<a href=\"java&#x09;script:%1\">x</a>"_s.arg(Run(17)),
           u"<details open ontoggle=%1>"_s.arg(Run(18))}},
+        // The page goes out in EUC-JP: a character it lacks is written "?", a dash "-", a lone
+        // surrogate not at all; "<?" opens a bogus comment up to the next ">", "--" ends a comment.
+        {{u"<\U0001F600<!--x><img src=x onerror=%1>-->"_s.arg(Run(40)), u"ジャンル"_s}},
+        {{u"<%2img src=x onerror=%1>"_s.arg(Run(41), QString(QChar(0xD800))), u"ジャンル"_s}},
+        {{u"<!-- \u2013-><img src=x onerror=%1> -->"_s.arg(Run(42)), u"ジャンル"_s}},
     };
     // Each raw-text element hiding the end of a comment the title opened.
     int mark = 20;

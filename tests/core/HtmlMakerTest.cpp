@@ -379,6 +379,45 @@ TEST(HtmlMakerTest, ValuesAreWrittenForWhereTheyStand)
         << lines[2].toStdString();
 }
 
+// The page goes out in EUC-JP, where a character it lacks is written "?", a dash "-" and a lone
+// surrogate not at all: a value is judged by what the page's bytes will say.
+TEST(HtmlMakerTest, ValuesAreJudgedAsThePageCarriesThem)
+{
+    const QString surrogate(QChar(0xD800));
+    const struct
+    {
+        QString Template;
+        QString Value;
+        QString Out;
+    } cases[] = {
+        {u"<p><#p param=\"title\"></p>"_s, u"<\U0001F600<!--x><img src=x onerror=alert(1)>-->"_s,
+         u"<p>&lt;?&lt;!--x&gt;&lt;img src=x &gt;--&gt;</p>"_s},
+        {u"<p><#p param=\"title\"></p>"_s, u"<"_s + surrogate + u"img src=x onerror=alert(1)>"_s,
+         u"<p><img src=x ></p>"_s},
+        {u"<p><#p param=\"title\"></p>"_s, u"<!-- \u2013-><img src=x onerror=alert(1)> -->"_s,
+         u"<p>&lt;!-- --&gt;&lt;img src=x &gt; --&gt;</p>"_s},
+        {u"<a href=\"<#p param=\"link\">\">"_s, u"java"_s + surrogate + u"script:alert(1)"_s,
+         u"<a href=\"\">"_s},
+        {u"<!-- <#p param=\"title\"> -->"_s, u"\u2013\u2013"_s, u"<!-- &#45;&#45; -->"_s},
+        // Harmless either way: kept as they are.
+        {u"<p><#p param=\"title\"></p>"_s, u"2013\u20132014年 \u00A51,000 \U0001F600 <b>限定</b>"_s,
+         u"<p>2013\u20132014年 \u00A51,000 \U0001F600 <b>限定</b></p>"_s},
+        {u"<a href=\"<#p param=\"link\">\">"_s, u"http://item.example/\U0001F600?a=1&b=2"_s,
+         u"<a href=\"http://item.example/\U0001F600?a=1&b=2\">"_s},
+    };
+    THtmlMaker maker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Template.toStdString() + " <- " + c.Value.toStdString());
+        TItem item = FullItem();
+        item.Title = c.Value;
+        item.Link = c.Value;
+        EXPECT_EQ(maker.MakeItems(c.Template, {item}), c.Out + u"\r\n\r\n"_s);
+        const QStringList page = maker.Make(u"<body>"_s, c.Template, u"</body>"_s, {item});
+        EXPECT_EQ(maker.PageValues(), TPageValues::Sanitised);
+        EXPECT_EQ(page[1], c.Out + u"\r\n\r\n"_s);
+    }
+}
+
 // The last check of a page: with its values in, it holds no script-capable construct that its
 // templates alone do not; otherwise every value is written as plain text, or, should even that
 // make script, left out.
@@ -405,10 +444,16 @@ TEST(HtmlMakerTest, APageWithMoreScriptThanItsTemplatesIsMadeAgain)
         // What the templates hold themselves stays.
         {u"<img src=x onerror=\"f(<#p param=\"rank\">)\" alt=\"<#p param=\"title\">\">"_s, u"題名"_s,
          TPageValues::Sanitised, u"<img src=x onerror=\"f(3)\" alt=\"題名\">"_s},
+        // Thousands of elements left open: too deep for the tree reading, whose cost grows with the
+        // square of the depth.
+        {u"<#p param=\"title\">"_s, u"<li><dd>"_s.repeated(2100), TPageValues::Escaped,
+         EscapeHtmlValue(u"<li><dd>"_s.repeated(2100))},
+        {u"<#p param=\"title\">"_s, u"<li><dd></dd></li>"_s.repeated(2100), TPageValues::Sanitised,
+         u"<li><dd></dd></li>"_s.repeated(2100)},
     };
     THtmlMaker maker;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Template.toStdString() + " <- " + c.Title.toStdString());
+        SCOPED_TRACE(c.Template.toStdString() + " <- " + c.Title.left(60).toStdString());
         TItem item = FullItem();
         item.Title = c.Title;
         const QStringList page = maker.Make(head, c.Template, tail, {item});

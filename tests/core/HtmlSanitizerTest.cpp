@@ -35,9 +35,12 @@ TEST(HtmlSanitizerTest, ScriptInTextIsRemoved)
         {u"<svg onload=alert(1)>"_s, u"<svg >"_s},
         // A stray body tag's handler would land on the page's own body.
         {u"<body onload=alert(1)>"_s, u"<body >"_s},
-        // Where a template writes no <body> before the value, a frameset takes the body's place.
-        {u"<frameset onload=alert(1)>"_s, u"<frameset >"_s},
-        {u"<FRAMESET ONLOAD=alert(1)><frame src=javascript:alert(2)>"_s, u"<FRAMESET ><frame >"_s},
+        // Where a template writes no <body> before the value, a frameset takes the body's place and
+        // its frames load any site into the whole page.
+        {u"<frameset onload=alert(1)>"_s, u""_s},
+        {u"<FRAMESET ONLOAD=alert(1)><frame src=javascript:alert(2)>"_s, u""_s},
+        {u"<frameset cols=\"*\"><frame src=\"http://evil.example/\"></frameset>後"_s, u"後"_s},
+        {u"<frame src=\"http://evil.example/\">後"_s, u"後"_s},
         // A repeated attribute counts once in the browser: the second one shows after the first goes.
         {u"<img src=x onerror=a onerror=b>"_s, u"<img src=x  >"_s},
         // Script addresses, however they are spelt.
@@ -173,6 +176,9 @@ TEST(HtmlSanitizerTest, ValuesAreSelfContained)
         {u"<title><!--</title><svg><title><img src=x onerror=alert(1)>-->"_s,
          u"&lt;title&gt;&lt;!--&lt;/title&gt;&lt;svg&gt;&lt;title&gt;&lt;img src=x &gt;--&gt;"_s},
         {u"<title><img src=x onerror=alert(1)"_s, u"&lt;title>&lt;img src=x "_s},
+        // End tags match in ASCII letters only: the long s (U+017F) is no "s".
+        {u"<noframes>x</noframe\u017F><!--</noframes><img src=x onerror=alert(1)>-->"_s,
+         u"&lt;noframes&gt;x&lt;/noframe\u017F&gt;&lt;!--&lt;/noframes&gt;&lt;img src=x &gt;--&gt;"_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SanitizeHtmlText(c.In), c.Out) << c.In.toStdString();
@@ -186,7 +192,7 @@ TEST(HtmlSanitizerTest, EveryStartTagIsJudged)
         {u"<td onmouseover=alert(1)>x</td>"_s, u"<td >x</td>"_s},
         {u"<select><img src=x onerror=alert(1)>"_s, u"<select><img src=x >"_s},
         {u"<table><tr><th onclick=alert(1)>x"_s, u"<table><tr><th >x"_s},
-        {u"<frame src=javascript:alert(1)>"_s, u"<frame >"_s},
+        {u"<frame src=javascript:alert(1)>"_s, u""_s},
         {u"<svg><style><img src=x onerror=alert(1)></style></svg>"_s, u"<svg></svg>"_s},
         {u"<noembed><img title=\"</noembed><img src=x onerror=alert(1)>\"></noembed>"_s,
          u"&lt;noembed&gt;&lt;img title=&quot;&lt;/noembed&gt;&lt;img src=x &gt;&quot;&gt;&lt;/noembed&gt;"_s},

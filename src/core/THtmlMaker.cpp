@@ -171,9 +171,6 @@ const ItemTag ItemTags[] = {
     {u"mobileurl", [](const TItem& i) { return i.MobileUrl; }, ValueKind::Address},
 };
 
-// The code page the HTML step writes pages in.
-constexpr quint16 PageCodePage = 20932;
-
 qsizetype AsciiCount(QByteArrayView bytes)
 {
     return std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
@@ -192,7 +189,7 @@ QString CarriedCharacter(QStringView character)
     const QString key = character.toString();
     if (const auto it = known.constFind(key); it != known.cend())
         return *it;
-    const QByteArray bytes = TStringUtils::UnicodeToAnsi(key, PageCodePage).Bytes;
+    const QByteArray bytes = TStringUtils::UnicodeToAnsi(key, THtmlMaker::PageCodePage).Bytes;
     QString carried = key;
     if (bytes.isEmpty() || AsciiCount(bytes) > 0) {
         carried.clear();
@@ -211,7 +208,8 @@ QString AsCarried(const QString& text)
     const qsizetype ascii = AsciiCount(text);
     if (ascii == text.size())
         return text;
-    if (text.isValidUtf16() && AsciiCount(TStringUtils::UnicodeToAnsi(text, PageCodePage).Bytes) == ascii)
+    if (text.isValidUtf16() &&
+        AsciiCount(TStringUtils::UnicodeToAnsi(text, THtmlMaker::PageCodePage).Bytes) == ascii)
         return text;
     QString carried;
     carried.reserve(text.size());

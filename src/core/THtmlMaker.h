@@ -73,6 +73,9 @@ enum class TPageValues {
 class THtmlMaker
 {
 public:
+    // The code page pages are written in (EUC-JP); values are judged as this code page carries them.
+    static constexpr quint16 PageCodePage = 20932;
+
     THtmlMaker();
     ~THtmlMaker();
     THtmlMaker(const THtmlMaker&) = delete;

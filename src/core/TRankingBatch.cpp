@@ -26,7 +26,6 @@ namespace {
 const QString RemoteFolder = u"ravelstone"_s;
 // The number of items a shop's page shows, whatever the shop's own output size says.
 constexpr int HtmlItemRows = 20;
-constexpr quint16 EucJpCodePage = 20932;
 
 void PumpMessages()
 {
@@ -66,7 +65,8 @@ QString HtmlFileName(const QString& Dir, const QString& ShopUrl)
 // previous page whole instead of a cut-off one that the upload would send.
 void SaveHtmlFile(const QString& FileName, const QString& Text)
 {
-    SafeFile::Write(FileName, Utility::Common::TStringUtils::UnicodeToAnsi(Text, EucJpCodePage).Bytes);
+    SafeFile::Write(FileName,
+                    Utility::Common::TStringUtils::UnicodeToAnsi(Text, THtmlMaker::PageCodePage).Bytes);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "AppTranslations.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -118,6 +122,35 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+const QLocale& Japanese()
+{
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return japanese;
+}
+
+constexpr int SizeColumn = 1;
+constexpr int DateColumn = 3;
+
+// "6 バイト", "4.88 KB" and "2026/12/12 23:54", as a Japanese desktop shows a file's size and date.
+class TJapaneseFileColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (Role != Qt::DisplayRole || !files || !Index.isValid())
+            return QIdentityProxyModel::data(Index, Role);
+        const QModelIndex source = mapToSource(Index);
+        if (Index.column() == SizeColumn && !files->isDir(source))
+            return Japanese().formattedDataSize(files->size(source), 2, QLocale::DataSizeTraditionalFormat);
+        if (Index.column() == DateColumn)
+            return Japanese().toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(Index, Role);
+    }
+};
+
 } // namespace
 
 TJapaneseQtTexts::TJapaneseQtTexts(const QString& CatalogFolder)
@@ -128,6 +161,18 @@ TJapaneseQtTexts::TJapaneseQtTexts(const QString& CatalogFolder)
     FCatalogLoaded = FCatalog->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
                                     QStringLiteral("_"), CatalogFolder) &&
                      QCoreApplication::installTranslator(FCatalog.get());
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TJapaneseQtTexts::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() != QEvent::Show)
+        return false;
+    auto* dialog = qobject_cast<QFileDialog*>(Watched);
+    // The platform's own dialog has no model of Qt's; one that has a model of its own keeps it.
+    if (dialog && dialog->testOption(QFileDialog::DontUseNativeDialog) && !dialog->proxyModel())
+        dialog->setProxyModel(new TJapaneseFileColumns(dialog));
+    return false;
 }
 
 TJapaneseQtTexts::~TJapaneseQtTexts()

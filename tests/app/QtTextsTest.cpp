@@ -60,6 +60,24 @@ QString TypeOfSubFolder(QTreeView* view)
     return {};
 }
 
+// The size and date columns of every entry the list shows, once they are known.
+QStringList SizesAndDatesOf(QTreeView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    const auto listed = [model, root] {
+        for (int row = 0; row < model->rowCount(root); ++row)
+            if (!model->index(row, 3, root).data().toString().isEmpty())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(listed, 10000)) << "an entry with its date";
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        texts << model->index(row, 1, root).data().toString() << model->index(row, 3, root).data().toString();
+    return texts;
+}
+
 // What Qt itself puts into the dialog: captions, labels, tool tips, column heads, the folder's type,
 // the menus of the list and of the name line.
 QStringList QtTextsOf(QFileDialog* dialog)
@@ -81,6 +99,8 @@ QStringList QtTextsOf(QFileDialog* dialog)
                 texts << view->model()->headerData(column, Qt::Horizontal).toString();
         EXPECT_TRUE(QTest::qWaitFor([view] { return !TypeOfSubFolder(view).isEmpty(); }, 10000));
         texts << TypeOfSubFolder(view);
+        if (dialog->fileMode() != QFileDialog::Directory)
+            texts << SizesAndDatesOf(view);
     }
     if (auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)) {
         const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());

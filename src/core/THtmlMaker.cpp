@@ -226,6 +226,33 @@ QString AsCarried(const QString& text)
     return carried;
 }
 
+// Whether each of Positions (ascending) stands in an attribute the browser runs as script, as the
+// template alone gives it.
+std::vector<bool> InScriptAttribute(QStringView html, const std::vector<qsizetype>& positions)
+{
+    std::vector<bool> inScript(positions.size(), false);
+    const Html::Tokens tokens = Html::Tokenize(html, Html::Content::Html);
+    std::size_t next = 0;
+    for (const Html::Tag& tag : tokens.Tags) {
+        for (const Html::Attribute& attribute : tag.Attributes) {
+            while (next < positions.size() && positions[next] <= attribute.Begin)
+                ++next;
+            if (next == positions.size())
+                return inScript;
+            if (positions[next] > attribute.End)
+                continue;
+            const QStringView value =
+                attribute.ValueBegin < 0
+                    ? QStringView()
+                    : html.mid(attribute.ValueBegin, attribute.ValueEnd - attribute.ValueBegin);
+            const bool script = IsScriptAttribute(attribute.Name, value);
+            for (; next < positions.size() && positions[next] <= attribute.End; ++next)
+                inScript[next] = script;
+        }
+    }
+    return inScript;
+}
+
 QString JoinLines(std::initializer_list<const char16_t*> lines)
 {
     QStringList list;
@@ -406,7 +433,13 @@ void THtmlMaker::FindValuePlaces(const std::vector<TItem>& Items)
             bare += c;
     }
     FValuePlaces.clear();
+    const std::vector<bool> inScript = InScriptAttribute(bare, marks);
+    std::size_t next = 0;
     for (const Html::State state : Html::StatesAt(bare, marks)) {
+        if (inScript[next++]) {
+            FValuePlaces.push_back(TValuePlace::Script);
+            continue;
+        }
         switch (state) {
         case Html::State::Data:
             FValuePlaces.push_back(TValuePlace::Text);
@@ -499,6 +532,8 @@ QString THtmlMaker::WriteValue(const QString& Value, bool Address)
         return QString(FMark);
     // Judged as the page will carry it; a value that reads the same either way is kept as it is.
     const QString carried = AsCarried(Value);
+    if (place == TValuePlace::Script)
+        return EscapeScriptValue(Address ? SanitizeHtmlAddress(carried) : carried);
     // Elsewhere (in a tag, a comment, a script) only plain text is sure to stay what it is.
     if (FValueMode == TValueMode::Escaped || place == TValuePlace::Elsewhere)
         return EscapeHtmlValue(Address ? SanitizeHtmlAddress(carried) : carried);

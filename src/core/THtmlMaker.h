@@ -101,8 +101,9 @@ public:
     const TItem& Item() const { return FItem; }
 
 private:
-    // Where a value stands, as a browser's tokenizer reaches it.
-    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere };
+    // Where a value stands, as a browser's tokenizer reaches it; Script: in an attribute the browser
+    // runs as script (an event handler, a javascript: address).
+    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere, Script };
     enum class TValueMode { Sanitised, Escaped, Marked };
 
     QString MakeItem(const TItem& Item);

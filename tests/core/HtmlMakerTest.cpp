@@ -367,6 +367,14 @@ TEST(HtmlMakerTest, ValuesAreWrittenForWhereTheyStand)
          u"<a href='http://item/1?a=%27b%27'>題名</a>"_s},
         {u"<a href=<#p param=\"link\">>"_s,
          u"<a href=http&#58;&#47;&#47;item&#47;1&#63;a&#61;&#37;27b&#37;27>"_s},
+        // Inside script the template holds in an attribute, where references are decoded before the
+        // script reads it: escaped for script.
+        {u"<a onclick=\"f('<#p param=\"itemname\">')\">"_s,
+         u"<a onclick=\"f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')\">"_s},
+        {u"<a onclick=f(<#p param=\"rank\">,'<#p param=\"link\">')>"_s,
+         u"<a onclick=f(3,'http\\u003A\\u002F\\u002Fitem\\u002F1\\u003Fa\\u003D\\u002527b\\u002527')>"_s},
+        {u"<a href=\"javascript:f('<#p param=\"itemname\">')\">"_s,
+         u"<a href=\"javascript:f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')\">"_s},
     };
     THtmlMaker maker;
     for (const auto& c : cases)

@@ -100,10 +100,11 @@ public:
 
     const TItem& Item() const { return FItem; }
 
-private:
     // Where a value stands, as a browser's tokenizer reaches it; Script: in an attribute the browser
-    // runs as script (an event handler, a javascript: address).
-    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere, Script };
+    // runs as script (an event handler, a javascript: address); Document: in srcdoc.
+    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere, Script, Document };
+
+private:
     enum class TValueMode { Sanitised, Escaped, Marked };
 
     QString MakeItem(const TItem& Item);

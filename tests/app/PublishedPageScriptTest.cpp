@@ -260,17 +260,20 @@ TEST_F(PublishedPageScriptTest, HostileValuesRunNoScriptInThePublishedPage)
 
 // A user's template that runs script of its own with a value in it (a click counter, say): the
 // page holds the template's handler either way, so only the value's writing keeps it the template's.
+// The same for a document of its own in srcdoc.
 TEST_F(PublishedPageScriptTest, ValuesInTheTemplatesOwnScriptStayText)
 {
     const QString itemTemplate =
         u"<a id=\"q<#p param=\"rank\">\" onclick=\"window.got='<#p param=\"title\">'\">x</a>"
         u"<a id=\"u<#p param=\"rank\">\" onclick=window.got='<#p param=\"title\">'>y</a>"
         u"<a id=\"j<#p param=\"rank\">\" "
-        u"href=\"javascript:void(window.got='<#p param=\"title\">')\">z</a>"_s;
+        u"href=\"javascript:void(window.got='<#p param=\"title\">')\">z</a>"
+        u"<iframe srcdoc=\"<#p param=\"title\">\"></iframe>"_s;
     // Joined at run time: the value's own text never reads "XY".
     const QStringList titles = {u"');window.hit='X'+'Y';void 0;//"_s,
                                 u"&#39;);window.hit='X'+'Y';void 0;//"_s,
-                                u"\u00A5');window.hit='X'+'Y';void 0;//"_s};
+                                u"\u00A5');window.hit='X'+'Y';void 0;//"_s,
+                                u"&lt;img src=x onerror=&quot;parent.hit='X'+'Y'&quot;&gt;"_s};
     std::vector<TItem> items;
     for (const QString& title : titles) {
         TItem item;

@@ -454,6 +454,12 @@ void THtmlMaker::FindValuePlaces(const std::vector<TItem>& Items)
         case Html::State::AttributeValueSingleQuoted:
             FValuePlaces.push_back(TValuePlace::SingleQuoted);
             break;
+        // Inside SVG a script's references are decoded: escaped for script either way.
+        case Html::State::ScriptData:
+        case Html::State::ScriptDataEscaped:
+        case Html::State::ScriptDataDoubleEscaped:
+            FValuePlaces.push_back(TValuePlace::Script);
+            break;
         default:
             FValuePlaces.push_back(TValuePlace::Elsewhere);
         }

@@ -101,7 +101,7 @@ public:
     const TItem& Item() const { return FItem; }
 
     // Where a value stands, as a browser's tokenizer reaches it; Script: in an attribute the browser
-    // runs as script (an event handler, a javascript: address); Document: in srcdoc.
+    // runs as script (an event handler, a javascript: address, a script element); Document: in srcdoc.
     enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere, Script, Document };
 
 private:

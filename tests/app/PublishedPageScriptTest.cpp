@@ -260,7 +260,7 @@ TEST_F(PublishedPageScriptTest, HostileValuesRunNoScriptInThePublishedPage)
 
 // A user's template that runs script of its own with a value in it (a click counter, say): the
 // page holds the template's handler either way, so only the value's writing keeps it the template's.
-// The same for a document of its own in srcdoc.
+// The same for a document of its own in srcdoc, and for script in SVG, which reads references.
 TEST_F(PublishedPageScriptTest, ValuesInTheTemplatesOwnScriptStayText)
 {
     const QString itemTemplate =
@@ -268,12 +268,13 @@ TEST_F(PublishedPageScriptTest, ValuesInTheTemplatesOwnScriptStayText)
         u"<a id=\"u<#p param=\"rank\">\" onclick=window.got='<#p param=\"title\">'>y</a>"
         u"<a id=\"j<#p param=\"rank\">\" "
         u"href=\"javascript:void(window.got='<#p param=\"title\">')\">z</a>"
-        u"<iframe srcdoc=\"<#p param=\"title\">\"></iframe>"_s;
+        u"<iframe srcdoc=\"<#p param=\"title\">\"></iframe>"
+        u"<svg><script>window.got='<#p param=\"title\">'</script></svg>"_s;
     // Joined at run time: the value's own text never reads "XY".
-    const QStringList titles = {u"');window.hit='X'+'Y';void 0;//"_s,
-                                u"&#39;);window.hit='X'+'Y';void 0;//"_s,
-                                u"\u00A5');window.hit='X'+'Y';void 0;//"_s,
-                                u"&lt;img src=x onerror=&quot;parent.hit='X'+'Y'&quot;&gt;"_s};
+    const QStringList titles = {
+        u"');window.hit='X'+'Y';void 0;//"_s, u"&#39;);window.hit='X'+'Y';void 0;//"_s,
+        u"\u00A5');window.hit='X'+'Y';void 0;//"_s,
+        u"&lt;img src=x onerror=&quot;parent.hit='X'+'Y'&quot;&gt;"_s, u"';window.hit='X'+'Y';//"_s};
     std::vector<TItem> items;
     for (const QString& title : titles) {
         TItem item;

@@ -679,6 +679,10 @@ bool IsScriptAttribute(QStringView Name, QStringView Value)
 
 QString EscapeScriptValue(const QString& Value)
 {
+    // A number ("4.56", "-3") is script's number as it is, and can make nothing else.
+    if (std::all_of(Value.begin(), Value.end(),
+                    [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'; }))
+        return Value;
     QString out;
     out.reserve(Value.size() * 2);
     for (const QChar c : Value) {

@@ -32,7 +32,8 @@ bool IsScriptAttribute(QStringView Name, QStringView Value);
 
 // A value written into script that a template holds in an attribute, where references are decoded
 // before the script reads it: every ASCII character other than a letter or digit becomes a \uXXXX
-// escape, so that the value stays inside the script's string and makes no code of its own.
+// escape, so that the value stays inside the script's string and makes no code of its own. A
+// number (digits, "." and "-" only) is kept as it is.
 QString EscapeScriptValue(const QString& Value);
 
 // True when Page holds more script-capable constructs (script-capable elements, meta refresh

@@ -373,6 +373,9 @@ TEST(HtmlMakerTest, ValuesAreWrittenForWhereTheyStand)
          u"<a onclick=\"f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')\">"_s},
         {u"<a onclick=f(<#p param=\"rank\">,'<#p param=\"link\">')>"_s,
          u"<a onclick=f(3,'http\\u003A\\u002F\\u002Fitem\\u002F1\\u003Fa\\u003D\\u002527b\\u002527')>"_s},
+        // Numbers the program writes itself are script's numbers as they are.
+        {u"<a onclick=\"f(<#p param=\"reviewave_i\">,<#p param=\"rank\">)\">"_s,
+         u"<a onclick=\"f(4.56,3)\">"_s},
         // Script in SVG reads references as well.
         {u"<svg><script>f('<#p param=\"itemname\">')</script></svg>"_s,
          u"<svg><script>f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')</script></svg>"_s},

@@ -100,8 +100,8 @@ public:
 
     const TItem& Item() const { return FItem; }
 
-    // Where a value stands, as a browser's tokenizer reaches it; Script: in an attribute the browser
-    // runs as script (an event handler, a javascript: address, a script element); Document: in srcdoc.
+    // Where a value stands, as a browser's tokenizer reaches it; Script: in script the template holds
+    // (an event handler, a javascript: address, a script element); Document: in srcdoc.
     enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere, Script, Document };
 
 private:

@@ -629,6 +629,13 @@ ScriptCount CountTree(QStringView page)
     return count;
 }
 
+// Letters, digits and anything beyond ASCII: what no markup or script syntax is made of.
+bool IsPlainCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u > 0x7F || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
 } // namespace
 
 QString SanitizeHtmlText(const QString& Text)
@@ -664,18 +671,38 @@ QString SanitizeHtmlAddress(const QString& Address)
     return encoded == Address ? Address : encoded;
 }
 
+bool IsScriptAttribute(QStringView Name, QStringView Value)
+{
+    return IsEventHandler(Name) ||
+           (IsAddressAttribute(Name) && HoldsScriptAddress(Name, DecodedAttributeValue(Value)));
+}
+
+QString EscapeScriptValue(const QString& Value)
+{
+    // A number ("4.56", "-3") is script's number as it is, and can make nothing else.
+    if (std::all_of(Value.begin(), Value.end(),
+                    [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'; }))
+        return Value;
+    QString out;
+    out.reserve(Value.size() * 2);
+    for (const QChar c : Value) {
+        if (IsPlainCharacter(c))
+            out += c;
+        else
+            out += u"\\u00"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0'); // ASCII
+    }
+    return out;
+}
+
 QString EscapeHtmlValue(const QString& Value)
 {
     QString out;
     out.reserve(Value.size() * 2);
     for (const QChar c : Value) {
-        const char16_t u = c.unicode();
-        const bool plain =
-            u > 0x7F || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        if (plain)
+        if (IsPlainCharacter(c))
             out += c;
         else
-            out += u"&#"_s + QString::number(u) + u';';
+            out += u"&#"_s + QString::number(c.unicode()) + u';';
     }
     return out;
 }

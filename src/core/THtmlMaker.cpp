@@ -226,6 +226,37 @@ QString AsCarried(const QString& text)
     return carried;
 }
 
+// What each of Positions (ascending) stands in, as the template alone gives it: an attribute the
+// browser runs as script, or a document of its own (srcdoc); Text otherwise.
+std::vector<THtmlMaker::TValuePlace> PlacesInAttributes(QStringView html,
+                                                        const std::vector<qsizetype>& positions)
+{
+    using Place = THtmlMaker::TValuePlace;
+    std::vector<Place> places(positions.size(), Place::Text);
+    const Html::Tokens tokens = Html::Tokenize(html, Html::Content::Html);
+    std::size_t next = 0;
+    for (const Html::Tag& tag : tokens.Tags) {
+        for (const Html::Attribute& attribute : tag.Attributes) {
+            while (next < positions.size() && positions[next] <= attribute.Begin)
+                ++next;
+            if (next == positions.size())
+                return places;
+            if (positions[next] > attribute.End)
+                continue;
+            const QStringView value =
+                attribute.ValueBegin < 0
+                    ? QStringView()
+                    : html.mid(attribute.ValueBegin, attribute.ValueEnd - attribute.ValueBegin);
+            const Place place = attribute.Name == u"srcdoc"                ? Place::Document
+                                : IsScriptAttribute(attribute.Name, value) ? Place::Script
+                                                                           : Place::Text;
+            for (; next < positions.size() && positions[next] <= attribute.End; ++next)
+                places[next] = place;
+        }
+    }
+    return places;
+}
+
 QString JoinLines(std::initializer_list<const char16_t*> lines)
 {
     QStringList list;
@@ -406,7 +437,13 @@ void THtmlMaker::FindValuePlaces(const std::vector<TItem>& Items)
             bare += c;
     }
     FValuePlaces.clear();
+    const std::vector<TValuePlace> inAttributes = PlacesInAttributes(bare, marks);
+    std::size_t next = 0;
     for (const Html::State state : Html::StatesAt(bare, marks)) {
+        if (const TValuePlace place = inAttributes[next++]; place != TValuePlace::Text) {
+            FValuePlaces.push_back(place);
+            continue;
+        }
         switch (state) {
         case Html::State::Data:
             FValuePlaces.push_back(TValuePlace::Text);
@@ -416,6 +453,12 @@ void THtmlMaker::FindValuePlaces(const std::vector<TItem>& Items)
             break;
         case Html::State::AttributeValueSingleQuoted:
             FValuePlaces.push_back(TValuePlace::SingleQuoted);
+            break;
+        // Inside SVG a script's references are decoded: escaped for script either way.
+        case Html::State::ScriptData:
+        case Html::State::ScriptDataEscaped:
+        case Html::State::ScriptDataDoubleEscaped:
+            FValuePlaces.push_back(TValuePlace::Script);
             break;
         default:
             FValuePlaces.push_back(TValuePlace::Elsewhere);
@@ -499,9 +542,15 @@ QString THtmlMaker::WriteValue(const QString& Value, bool Address)
         return QString(FMark);
     // Judged as the page will carry it; a value that reads the same either way is kept as it is.
     const QString carried = AsCarried(Value);
+    const QString address = Address ? SanitizeHtmlAddress(carried) : carried;
+    if (place == TValuePlace::Script)
+        return EscapeScriptValue(address);
+    // Read as markup twice: references are decoded for the attribute, then for its document.
+    if (place == TValuePlace::Document)
+        return EscapeHtmlValue(EscapeHtmlValue(address));
     // Elsewhere (in a tag, a comment, a script) only plain text is sure to stay what it is.
     if (FValueMode == TValueMode::Escaped || place == TValuePlace::Elsewhere)
-        return EscapeHtmlValue(Address ? SanitizeHtmlAddress(carried) : carried);
+        return EscapeHtmlValue(address);
     QString safe = Address ? SanitizeHtmlAddress(carried) : SanitizeHtmlText(carried);
     if (safe == carried)
         safe = Value;

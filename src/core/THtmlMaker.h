@@ -100,9 +100,11 @@ public:
 
     const TItem& Item() const { return FItem; }
 
+    // Where a value stands, as a browser's tokenizer reaches it; Script: in script the template holds
+    // (an event handler, a javascript: address, a script element); Document: in srcdoc.
+    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere, Script, Document };
+
 private:
-    // Where a value stands, as a browser's tokenizer reaches it.
-    enum class TValuePlace { Text, DoubleQuoted, SingleQuoted, Elsewhere };
     enum class TValueMode { Sanitised, Escaped, Marked };
 
     QString MakeItem(const TItem& Item);

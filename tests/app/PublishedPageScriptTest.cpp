@@ -257,3 +257,49 @@ TEST_F(PublishedPageScriptTest, HostileValuesRunNoScriptInThePublishedPage)
     EXPECT_EQ(Marks(found), expected);
     EXPECT_TRUE(found[u"alts"_s].toArray().contains(u"16\" モニター"_s));
 }
+
+// A user's template that runs script of its own with a value in it (a click counter, say): the
+// page holds the template's handler either way, so only the value's writing keeps it the template's.
+// The same for a document of its own in srcdoc, and for script in SVG, which reads references.
+TEST_F(PublishedPageScriptTest, ValuesInTheTemplatesOwnScriptStayText)
+{
+    const QString itemTemplate =
+        u"<a id=\"q<#p param=\"rank\">\" onclick=\"window.got='<#p param=\"title\">'\">x</a>"
+        u"<a id=\"u<#p param=\"rank\">\" onclick=window.got='<#p param=\"title\">'>y</a>"
+        u"<a id=\"j<#p param=\"rank\">\" "
+        u"href=\"javascript:void(window.got='<#p param=\"title\">')\">z</a>"
+        u"<iframe srcdoc=\"<#p param=\"title\">\"></iframe>"
+        u"<svg><script>window.got='<#p param=\"title\">'</script></svg>"_s;
+    // Joined at run time: the value's own text never reads "XY".
+    const QStringList titles = {
+        u"');window.hit='X'+'Y';void 0;//"_s, u"&#39;);window.hit='X'+'Y';void 0;//"_s,
+        u"\u00A5');window.hit='X'+'Y';void 0;//"_s,
+        u"&lt;img src=x onerror=&quot;parent.hit='X'+'Y'&quot;&gt;"_s, u"';window.hit='X'+'Y';//"_s};
+    std::vector<TItem> items;
+    for (const QString& title : titles) {
+        TItem item;
+        item.Rank = static_cast<int>(items.size()) + 1;
+        item.Title = title;
+        items.push_back(item);
+    }
+    THtmlMaker maker;
+    const QString page =
+        StringListText(maker.Make(u"<html><body>"_s, itemTemplate, u"</body></html>"_s, items));
+    Load(page);
+    const auto run = [&](const QString& script) {
+        std::optional<QString> result;
+        View->page()->runJavaScript(script, [&](const QVariant& value) { result = value.toString(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+        return result.value_or(QString());
+    };
+    for (int rank = 1; rank <= static_cast<int>(items.size()); ++rank) {
+        for (const QString& id : {u"q"_s, u"u"_s, u"j"_s}) {
+            run(u"window.got=null;document.getElementById('%1%2').click()"_s.arg(id).arg(rank));
+            QTest::qWait(100);
+            const QString got = run(u"String(window.got)"_s);
+            EXPECT_EQ(got, QString(titles[rank - 1]).replace(QChar(0xA5), QChar(u'\\')))
+                << id.toStdString() << rank;
+        }
+    }
+    EXPECT_EQ(run(u"String(window.hit)"_s), u"undefined"_s);
+}

@@ -367,6 +367,23 @@ TEST(HtmlMakerTest, ValuesAreWrittenForWhereTheyStand)
          u"<a href='http://item/1?a=%27b%27'>題名</a>"_s},
         {u"<a href=<#p param=\"link\">>"_s,
          u"<a href=http&#58;&#47;&#47;item&#47;1&#63;a&#61;&#37;27b&#37;27>"_s},
+        // Inside script the template holds in an attribute, where references are decoded before the
+        // script reads it: escaped for script.
+        {u"<a onclick=\"f('<#p param=\"itemname\">')\">"_s,
+         u"<a onclick=\"f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')\">"_s},
+        {u"<a onclick=f(<#p param=\"rank\">,'<#p param=\"link\">')>"_s,
+         u"<a onclick=f(3,'http\\u003A\\u002F\\u002Fitem\\u002F1\\u003Fa\\u003D\\u002527b\\u002527')>"_s},
+        // Numbers the program writes itself are script's numbers as they are.
+        {u"<a onclick=\"f(<#p param=\"reviewave_i\">,<#p param=\"rank\">)\">"_s,
+         u"<a onclick=\"f(4.56,3)\">"_s},
+        // Script in SVG reads references as well.
+        {u"<svg><script>f('<#p param=\"itemname\">')</script></svg>"_s,
+         u"<svg><script>f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')</script></svg>"_s},
+        // A document of its own: references are decoded once for the attribute, once for the document.
+        {u"<iframe srcdoc=\"<#p param=\"itemname\">\"></iframe>"_s,
+         u"<iframe srcdoc=\"16&#38;&#35;34&#59;&#38;&#35;32&#59;&#38;&#35;60&#59;b&#38;&#35;62&#59;モニター&#38;&#35;60&#59;&#38;&#35;47&#59;b&#38;&#35;62&#59;&#38;&#35;32&#59;&#38;&#35;39&#59;x&#38;&#35;39&#59;\"></iframe>"_s},
+        {u"<a href=\"javascript:f('<#p param=\"itemname\">')\">"_s,
+         u"<a href=\"javascript:f('16\\u0022\\u0020\\u003Cb\\u003Eモニター\\u003C\\u002Fb\\u003E\\u0020\\u0027x\\u0027')\">"_s},
     };
     THtmlMaker maker;
     for (const auto& c : cases)

@@ -235,6 +235,7 @@ bool TRankingBatch::MakeHtmlFiles()
     }
     THtmlMaker maker;
     const std::vector<TShop> shops = ReadAlone(FConnection, [this] { return GetShopList(FConnection); });
+    QStringList unsafePages;
     for (const TShop& shop : shops) {
         emit StatusChanged(shop.ShopUrl + u" のHTMLファイルを作成します。"_s);
         PumpMessages();
@@ -245,21 +246,24 @@ bool TRankingBatch::MakeHtmlFiles()
         const QString head = shop.GetHtmlHeadText();
         const QStringList lines = maker.Make(head, shop.HtmlItem, tail, items);
         SaveHtmlFile(HtmlFileName(dir, shop.ShopUrl), StringListText(lines));
-        ReportPageValues(shop, maker.PageValues());
+        if (maker.PageValues() != TPageValues::Sanitised)
+            unsafePages << PageValuesText(shop, maker.PageValues());
     }
     emit StatusChanged(u"HTMLファイルを作成しました。"_s);
+    // After the step's closing text, so that the status bar keeps showing what was left out.
+    for (const QString& text : unsafePages) {
+        emit StatusChanged(text);
+        PumpMessages();
+    }
     return true;
 }
 
-void TRankingBatch::ReportPageValues(const TShop& Shop, TPageValues Values)
+QString TRankingBatch::PageValuesText(const TShop& Shop, TPageValues Values)
 {
-    if (Values == TPageValues::Sanitised)
-        return;
-    emit StatusChanged((Values == TPageValues::Escaped
-                            ? u"危険な値を含むため、すべての値をエスケープしてHTMLファイルを作成しました。("_s
-                            : u"危険な値を含むため、値を入れずにHTMLファイルを作成しました。("_s) +
-                       Shop.ShopUrl + u")"_s);
-    PumpMessages();
+    return (Values == TPageValues::Escaped
+                ? u"危険な値を含むため、すべての値をエスケープしてHTMLファイルを作成しました。("_s
+                : u"危険な値を含むため、値を入れずにHTMLファイルを作成しました。("_s) +
+           Shop.ShopUrl + u")"_s;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,8 +91,8 @@ private:
     // Returns the guids that could not be stored.
     QStringList StoreNewItems(TRakuenRankingRss& Feed, const TRakuenRankingRss::TItemDynArray& OwnItems);
     void CapturePicture(const TRss& Page, const TRakuenRankingRss& Feed);
-    // Says when a shop's page was written with its values escaped or left out.
-    void ReportPageValues(const TShop& Shop, TPageValues Values);
+    // The status text for a shop's page written with its values escaped or left out.
+    static QString PageValuesText(const TShop& Shop, TPageValues Values);
     // False when the run was stopped once the server was reached.
     bool UploadShop(const TShop& Shop, const QString& File);
     QString DatabaseName() const;

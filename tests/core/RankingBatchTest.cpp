@@ -582,5 +582,7 @@ TEST_F(RankingBatchTest, APageWhoseValuesWouldRunScriptIsWrittenWithoutAndTheSta
     EXPECT_TRUE(StatusContains(u"危険な値を含むため、値を入れずにHTMLファイルを作成しました。(shop-e)"_s))
         << StatusText();
     EXPECT_FALSE(StatusContains(u"(shop-a)"_s)) << StatusText();
+    // The step's closing text does not hide them.
+    EXPECT_TRUE(Status.last().startsWith(u"危険な値を含むため"_s)) << StatusText();
     EXPECT_TRUE(ReadFileBytes(HtmlDir + u"/shop-a.html"_s).contains("3\xB0\xCC"));
 }

@@ -3,8 +3,11 @@
 // the item store keeps them. Also the reader that fills it from a feed's decoded text.
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "RankingSchema.h"
 
 #include <QString>
+#include <QStringList>
+#include <span>
 #include <vector>
 
 // The marketplace's shop site; every shop's pages lie under one path segment named after its
@@ -18,9 +21,13 @@ RAVEL_DECLARE_EXCEPTION(ERssFormatError, Exception)
 // feed record's item values in the order the store writes them), the join of each genre row with
 // its items, and the order that puts the newest feed first and ranks within it.
 namespace RankingItemTable {
-inline const QString Columns =
-    QStringLiteral("GUID,TITLE,ITEMNAME,LINK,RANK,PRICE,IMAGE64URL,IMAGE128URL,SHOPNAME,"
-                   "SHOPURL,REVIEWURL,DESCRIPTION,REVIEWNUM,REVIEWAVE,MOBILEURL");
+// Named from the schema's own list, so that the statements and the scripts name the same columns.
+inline const QString Columns = [] {
+    QStringList names;
+    for (const RankingSchema::Column& column : std::span(RankingSchema::ItemColumns).subspan(2))
+        names << QLatin1String(column.Name);
+    return names.join(u',');
+}();
 inline const QString GenreJoin = QStringLiteral("GENRE inner join ITEM on GENRE.ID=ITEM.GENRE_ID");
 inline const QString NewestFirst =
     QStringLiteral("order by LASTBUILDDATE DESC,CALCSTARTDATE DESC,CALCENDDATE DESC,RANK");

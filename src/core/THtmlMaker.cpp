@@ -551,7 +551,7 @@ QString THtmlMaker::WriteValue(const QString& Value, bool Address)
     // Elsewhere (in a tag, a comment, a script) only plain text is sure to stay what it is.
     if (FValueMode == TValueMode::Escaped || place == TValuePlace::Elsewhere)
         return EscapeHtmlValue(address);
-    QString safe = Address ? SanitizeHtmlAddress(carried) : SanitizeHtmlText(carried);
+    QString safe = Address ? address : SanitizeHtmlText(carried);
     if (safe == carried)
         safe = Value;
     if (place == TValuePlace::DoubleQuoted)

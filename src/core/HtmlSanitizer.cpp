@@ -677,34 +677,34 @@ bool IsScriptAttribute(QStringView Name, QStringView Value)
            (IsAddressAttribute(Name) && HoldsScriptAddress(Name, DecodedAttributeValue(Value)));
 }
 
+// Value with each character that is not plain written as Escape gives it.
+template <typename TEscape> QString EscapeAllButPlain(const QString& Value, TEscape Escape)
+{
+    QString out;
+    out.reserve(Value.size() * 2);
+    for (const QChar c : Value) {
+        if (IsPlainCharacter(c))
+            out += c;
+        else
+            out += Escape(c);
+    }
+    return out;
+}
+
 QString EscapeScriptValue(const QString& Value)
 {
     // A number ("4.56", "-3") is script's number as it is, and can make nothing else.
     if (std::all_of(Value.begin(), Value.end(),
                     [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'; }))
         return Value;
-    QString out;
-    out.reserve(Value.size() * 2);
-    for (const QChar c : Value) {
-        if (IsPlainCharacter(c))
-            out += c;
-        else
-            out += u"\\u00"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0'); // ASCII
-    }
-    return out;
+    return EscapeAllButPlain(Value, [](QChar c) { // ASCII
+        return u"\\u00"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+    });
 }
 
 QString EscapeHtmlValue(const QString& Value)
 {
-    QString out;
-    out.reserve(Value.size() * 2);
-    for (const QChar c : Value) {
-        if (IsPlainCharacter(c))
-            out += c;
-        else
-            out += u"&#"_s + QString::number(c.unicode()) + u';';
-    }
-    return out;
+    return EscapeAllButPlain(Value, [](QChar c) { return u"&#"_s + QString::number(c.unicode()) + u';'; });
 }
 
 bool HoldsMoreScript(QStringView Page, QStringView Base)

@@ -59,8 +59,8 @@ public:
     void ReceiveInto(QByteArray& Target);
 
     // Runs the transfer; throws ENetworkError when it does not complete (also when it takes longer
-    // than the limits' TotalTime), EAbort when the limits
-    // Cancelled or the process's abort check ended it or said so before it began.
+    // than the limits' TotalTime), EAbort when the limits' Cancelled or the process's abort check
+    // ended it or said so before it began.
     void Perform();
     // libcurl's code for the last Perform: tells a refused command (CURLE_QUOTE_ERROR) from a
     // broken connection.
